@@ -5,11 +5,13 @@
 // never a memory address, and a string parameter is text.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <variant>
 
+class QObject;
 class QWidget;
 
 namespace platform {
@@ -21,15 +23,16 @@ using MsgParam = std::variant<std::int64_t, std::string>;
 
 // Messages understood by SendMessage.
 enum Message : int {
-    msgEnable = 10,      // wParam: non-zero enables
-    msgSetText = 12,     // lParam: the new text
-    msgGetText = 13,     // returns the length of the text (the text itself is read with GetWindowText)
+    msgEnable = 10,  // wParam: non-zero enables
+    msgSetText = 12, // lParam: the new text
+    msgGetText = 13, // returns the length of the text (the text itself is read with GetWindowText);
+                     // an integer wParam > 0 is the buffer size and caps the length at wParam - 1
     msgGetTextLength = 14,
-    msgClose = 16,       // hides a top-level window
-    msgShowWindow = 24,  // wParam: non-zero shows
-    msgGetCheck = 240,   // returns 1 when checked
-    msgSetCheck = 241,   // wParam: non-zero checks
-    msgClick = 245,      // clicks a button exactly as the mouse does
+    msgClose = 16,      // hides a top-level window
+    msgShowWindow = 24, // wParam: non-zero shows
+    msgGetCheck = 240,  // returns 1 when checked
+    msgSetCheck = 241,  // wParam: non-zero checks
+    msgClick = 245,     // clicks a button exactly as the mouse does
 };
 
 // A widget that handles some messages itself (a control kind whose text lives elsewhere, say)
@@ -37,7 +40,11 @@ enum Message : int {
 class IMessageTarget {
 public:
     virtual ~IMessageTarget() = default;
-    virtual std::optional<std::int64_t> HandleMessage(int msg, const MsgParam& wParam, const MsgParam& lParam) = 0;
+    virtual std::optional<std::int64_t> HandleMessage(int msg, const MsgParam& wParam,
+                                                      const MsgParam& lParam) = 0;
+    // The widget's text when it keeps it itself (GetWindowText, and the lengths of messages 13 and 14
+    // when HandleMessage leaves them to the registry); std::nullopt uses the registry's default.
+    virtual std::optional<std::string> WindowText() const { return std::nullopt; }
 };
 
 class THandleRegistry {
@@ -63,9 +70,15 @@ public:
     void SetWindowPos(Handle handle, int x, int y);
     void SetWindowSize(Handle handle, int width, int height);
 
+    ~THandleRegistry();
+    THandleRegistry(const THandleRegistry&) = delete;
+    THandleRegistry& operator=(const THandleRegistry&) = delete;
+
 private:
-    THandleRegistry() = default;
+    THandleRegistry();
     Handle next_ = 1;
+    // Receiver of the widgets' destroyed() signals; ending with the registry, it cuts them.
+    std::unique_ptr<QObject> watcher_;
     std::unordered_map<Handle, QWidget*> widgets_;
     std::unordered_map<const QWidget*, Handle> handles_;
 };

@@ -1,0 +1,619 @@
+<?php
+// KM.Inc: the application, window and control classes that every project runs on.
+//
+// Win32App reads the project's window description file, creates one window object per WINDOW
+// element (an instance of the project's class of the same name, which extends Win32Wnd) with all
+// its controls, and runs the message loop. A button click arrives as A()->WndEvent("...") and is
+// passed to the handler method of the window that holds the button.
+
+if (class_exists('Win32App', false)) {
+    return;
+}
+
+/** Checks for names that end up in PHP code or class names. */
+final class KMNames
+{
+    /** A PHP identifier: a letter, underscore or byte from 0x80 up, then also digits. */
+    public static function IsIdentifier(string $name): bool
+    {
+        return preg_match('/^[A-Za-z_\x80-\xff][A-Za-z0-9_\x80-\xff]*$/D', $name) === 1;
+    }
+
+    /** The seven control kinds; anything else is created as a Box. */
+    public const KINDS = ['Box', 'Frame', 'Button', 'Check', 'Option', 'Text', 'Input'];
+
+    public static function Kind(string $type): string
+    {
+        foreach (self::KINDS as $kind) {
+            if (strcasecmp($kind, $type) === 0) {
+                return $kind;
+            }
+        }
+        return 'Box';
+    }
+}
+
+/**
+ * The application: owns every window made from the description file and runs the message loop.
+ * One instance per program, reached through A() and the global $App.
+ */
+class Win32App extends Win32AppBones
+{
+    public static ?Win32App $Instance = null;
+
+    /** @var array<string, Win32Wnd> the windows by id as written in the description, in its order */
+    public array $Window = [];
+    /** Name of the window description file, as the project's Resource.File names it. */
+    public string $ResourceFile = '';
+    public ?KMXmlTree $Description = null;
+    /** Set by Terminate(); ends the message loop. */
+    public bool $Terminated = false;
+
+    /**
+     * Creates the application and, when a description file is named, every window it describes
+     * (hidden until shown).
+     */
+    public function __construct(string $resourceFile = '')
+    {
+        self::$Instance = $this;
+        if (!isset($GLOBALS['App'])) {
+            $GLOBALS['App'] = $this;
+        }
+        if ($resourceFile !== '') {
+            $this->LoadWindows($resourceFile);
+        }
+    }
+
+    /**
+     * Reads a window description file through the runtime's resources and creates every WINDOW
+     * of it. Returns the number of windows created.
+     */
+    public function LoadWindows(string $resourceFile): int
+    {
+        $this->ResourceFile = $resourceFile;
+        $text = (string)$this->GetResource($resourceFile);
+        $tree = new KMXmlTree();
+        if ($text === '' || $tree->LoadFromString($text) === null) {
+            Rem("KM.Inc: the window description \"$resourceFile\" is missing or holds no element.");
+            return 0;
+        }
+        $this->Description = $tree;
+        $count = 0;
+        foreach ($tree->Root->ChildrenNamed('WINDOW') as $element) {
+            if ($this->CreateWindow($element) !== null) {
+                $count++;
+            }
+        }
+        return $count;
+    }
+
+    /**
+     * Creates the window that a WINDOW element describes, as an instance of the class named by its
+     * id (loaded with Uses from "{id}.php" when not declared yet), or of Win32Wnd when there is no
+     * usable class. Null when the id is missing, not a valid class name or already taken.
+     */
+    public function CreateWindow(KMXmlNode $element): ?Win32Wnd
+    {
+        $id = $element->GetAttribute('id');
+        if (!KMNames::IsIdentifier($id)) {
+            Rem("KM.Inc: a window with the id \"$id\" is skipped: the id must be a valid PHP class name.");
+            return null;
+        }
+        if ($this->Wnd($id) !== null) {
+            Rem("KM.Inc: a second window with the id \"$id\" is skipped.");
+            return null;
+        }
+        $wnd = $this->NewWindowObject($id);
+        $this->Window[$id] = $wnd;
+        $wnd->BuildFromElement($this, $element);
+        return $wnd;
+    }
+
+    /** The window with that id (ASCII case ignored), or null. */
+    public function Wnd(string $id): ?Win32Wnd
+    {
+        if (isset($this->Window[$id])) {
+            return $this->Window[$id];
+        }
+        foreach ($this->Window as $key => $wnd) {
+            if (strcasecmp((string)$key, $id) === 0) {
+                return $wnd;
+            }
+        }
+        return null;
+    }
+
+    /**
+     * Shows the main window (the one named, or the first of the description) and runs the message
+     * loop until every window is hidden or Terminate() is called.
+     */
+    public function Run(?string $mainWindow = null): void
+    {
+        $main = $mainWindow !== null ? $this->Wnd($mainWindow) : (reset($this->Window) ?: null);
+        if ($main === null) {
+            $what = $mainWindow !== null ? "the window \"$mainWindow\"" : 'any window';
+            Alert("The program cannot start: $what is not described in \"{$this->ResourceFile}\".");
+            return;
+        }
+        $main->Show();
+        $this->MessageLoop();
+    }
+
+    /** Dispatches window messages until every window is hidden or Terminate() is called. */
+    public function MessageLoop(): void
+    {
+        while (!$this->Terminated) {
+            $this->ProcessMessages();
+            if ($this->AllWindowsHidden()) {
+                break;
+            }
+        }
+    }
+
+    /** Ends the program: hides every window and leaves the message loop. */
+    public function Terminate(): void
+    {
+        $this->Terminated = true;
+        foreach ($this->Window as $wnd) {
+            $wnd->Hide();
+        }
+    }
+
+    /**
+     * Runs a click handler. $event is what a button hands over: "{window}.{control}.{method}" as
+     * this library sets it up, "{window}.{method}", or a bare method name, which is looked for in
+     * the window holding a button with that handler (the button is then the Sender) and then in
+     * every window in order. While the
+     * handler runs, the window's Sender is the control that raised the event (null when unknown).
+     * Returns true when a handler ran.
+     */
+    public function WndEvent(string $event): bool
+    {
+        $parts = explode('.', $event);
+        $sender = null;
+        if (count($parts) === 3) {
+            [$wndId, $ctlId, $method] = $parts;
+            $wnd = $this->Wnd($wndId);
+            $sender = $wnd !== null && $ctlId !== '' ? $wnd->Ctl($ctlId) : null;
+        } elseif (count($parts) === 2) {
+            [$wndId, $method] = $parts;
+            $wnd = $this->Wnd($wndId);
+        } else {
+            $method = $event;
+            [$wnd, $sender] = $this->FindHandlerWindow($method);
+        }
+        if ($wnd === null || !self::IsHandler($wnd, $method)) {
+            Rem("KM.Inc: no handler for the event \"$event\".");
+            return false;
+        }
+        $previous = $wnd->Sender;
+        $wnd->Sender = $sender;
+        try {
+            $wnd->$method();
+        } catch (Throwable $e) {
+            $where = get_class($wnd) . '::' . $method;
+            Rem("KM.Inc: $where failed: " . $e->getMessage());
+            Alert("Error in $where: " . $e->getMessage() . ' (' . basename($e->getFile()) . ', line ' .
+                  $e->getLine() . ')');
+        } finally {
+            $wnd->Sender = $previous;
+        }
+        return true;
+    }
+
+    /**
+     * The full path of a file in the project folder. A built program lives in the project's "exe"
+     * folder, so the project folder is the one above it.
+     */
+    public function ProjectFile(string $name): string
+    {
+        $exePath = (string)$this->ExePath;
+        return $exePath . '..' . DIRECTORY_SEPARATOR . str_replace('\\', DIRECTORY_SEPARATOR, $name);
+    }
+
+    /**
+     * A handler is a public, non-static method of the project's window class. Of the methods
+     * Win32Wnd itself declares only Show, Hide and Close serve as handlers.
+     */
+    private static function IsHandler(Win32Wnd $wnd, string $method): bool
+    {
+        if (!KMNames::IsIdentifier($method) || strncmp($method, '__', 2) === 0 ||
+            !method_exists($wnd, $method)) {
+            return false;
+        }
+        $info = new ReflectionMethod($wnd, $method);
+        if (!$info->isPublic() || $info->isStatic()) {
+            return false;
+        }
+        if (strcasecmp($info->getDeclaringClass()->getName(), 'Win32Wnd') === 0) {
+            return in_array(strtolower($method), ['show', 'hide', 'close'], true);
+        }
+        return true;
+    }
+
+    /**
+     * For a bare handler name: the first window holding a control with that handler (and that
+     * control), else the first window whose class has the method.
+     *
+     * @return array{0: ?Win32Wnd, 1: ?Win32Ctl}
+     */
+    private function FindHandlerWindow(string $method): array
+    {
+        foreach ($this->Window as $wnd) {
+            $ctl = $wnd->FindControlByHandler($method);
+            if ($ctl !== null && self::IsHandler($wnd, $method)) {
+                return [$wnd, $ctl];
+            }
+        }
+        foreach ($this->Window as $wnd) {
+            if (self::IsHandler($wnd, $method)) {
+                return [$wnd, null];
+            }
+        }
+        return [null, null];
+    }
+
+    private function NewWindowObject(string $id): Win32Wnd
+    {
+        // Main.php is the program itself and the KM* units are this library: never run them again.
+        $reserved = in_array(strtolower($id), ['main', 'kminc', 'kmxml', 'kmwin32'], true);
+        if (!class_exists($id, false) && !$reserved) {
+            Uses($id);
+        }
+        if (!class_exists($id, false)) {
+            Rem("KM.Inc: no class $id (file \"$id.php\"); the window has no handlers.");
+            return new Win32Wnd();
+        }
+        if (!is_subclass_of($id, 'Win32Wnd')) {
+            Rem("KM.Inc: the class $id does not extend Win32Wnd; the window has no handlers.");
+            return new Win32Wnd();
+        }
+        try {
+            return new $id();
+        } catch (Throwable $e) {
+            Rem("KM.Inc: the class $id cannot be created (" . $e->getMessage() . '); the window has no handlers.');
+            return new Win32Wnd();
+        }
+    }
+}
+
+/**
+ * A window. Project window classes extend it; their public methods are the click handlers. The
+ * controls are reached by id: $this->edName, or $this->Ctl('edName').
+ */
+class Win32Wnd extends Win32WndBones
+{
+    public string $WndId = '';
+    /** The window handle, for SendMessage and the other window functions. */
+    public int $Handle = 0;
+    public ?Win32App $App = null;
+    /** The WINDOW element the window was made from. */
+    public ?KMXmlNode $Element = null;
+    /** The control whose click is being handled, while its handler runs. */
+    public ?Win32Ctl $Sender = null;
+    /** @var array<int, Win32Ctl> every control, in creation order */
+    public array $Controls = [];
+    /** @var array<string, Win32Ctl> controls by lower-case id */
+    private array $ById = [];
+
+    /** Called once the window and all its controls exist; override to prepare the window. */
+    public function OnCreate(): void
+    {
+    }
+
+    /** Creates the native window from the element's attributes, then its controls, then OnCreate(). */
+    public function BuildFromElement(Win32App $app, KMXmlNode $element): void
+    {
+        $this->App = $app;
+        $this->Element = $element;
+        $this->WndId = $element->GetAttribute('id');
+        $this->Handle = (int)$this->InternalCreate($element->AttributeArray());
+        foreach ($element->ChildrenNamed('CONTROL') as $child) {
+            $this->CreateControl($child, null);
+        }
+        $this->OnCreate();
+    }
+
+    /** Creates a control (and the controls inside it) from a CONTROL element. */
+    public function CreateControl(KMXmlNode $element, ?Win32Ctl $parent): Win32Ctl
+    {
+        $ctl = new Win32Ctl();
+        $ctl->BuildFromElement($this, $parent, $element);
+        $this->Controls[] = $ctl;
+        $this->IndexControl($ctl);
+        foreach ($element->ChildrenNamed('CONTROL') as $child) {
+            $this->CreateControl($child, $ctl);
+        }
+        return $ctl;
+    }
+
+    /**
+     * Creates a control at run time: $kind is one of Box, Frame, Button, Check, Option, Text, Input;
+     * $attributes uses the names of the description file ("id", "x", "text", "onClick", ...).
+     *
+     * @param array<string, scalar> $attributes
+     */
+    public function AddControl(string $kind, array $attributes = [], ?Win32Ctl $parent = null): Win32Ctl
+    {
+        $element = new KMXmlNode('CONTROL');
+        $element->SetAttribute('type', $kind);
+        foreach ($attributes as $name => $value) {
+            $text = Win32Ctl::ToText($value);
+            if ($text !== null) {
+                $element->SetAttribute((string)$name, $text);
+            }
+        }
+        return $this->CreateControl($element, $parent);
+    }
+
+    /** The control with that id (ASCII case ignored), or null. */
+    public function Ctl(string $id): ?Win32Ctl
+    {
+        return $this->ById[strtolower($id)] ?? null;
+    }
+
+    /** The first control whose click handler is $method (ASCII case ignored), or null. */
+    public function FindControlByHandler(string $method): ?Win32Ctl
+    {
+        foreach ($this->Controls as $ctl) {
+            if (strcasecmp($ctl->Get('onClick'), $method) === 0) {
+                return $ctl;
+            }
+        }
+        return null;
+    }
+
+    /** Controls by id as properties; anything else goes to the native window class. */
+    public function __get($name): mixed
+    {
+        $ctl = $this->Ctl((string)$name);
+        if ($ctl !== null) {
+            return $ctl;
+        }
+        return parent::__get($name);
+    }
+
+    public function __isset($name): bool
+    {
+        return $this->Ctl((string)$name) !== null;
+    }
+
+    public function Show(): void
+    {
+        $this->visible = 1;
+    }
+
+    public function Hide(): void
+    {
+        $this->visible = 0;
+    }
+
+    public function Close(): void
+    {
+        $this->Hide();
+    }
+
+    /** Changes the caption at once. */
+    public function SetTitle(string $title): bool
+    {
+        return (bool)SetWindowText($this->Handle, $title);
+    }
+
+    /** Moves the window's top-left corner to screen position $x, $y. */
+    public function MoveTo(int $x, int $y): void
+    {
+        SetWindowPos($this->Handle, $x, $y);
+    }
+
+    public function Resize(int $width, int $height): void
+    {
+        SetWindowSize($this->Handle, $width, $height);
+    }
+
+    /** Keeps the id index in step when a control's id changes. */
+    public function ControlRenamed(Win32Ctl $ctl, string $oldId): void
+    {
+        $key = strtolower($oldId);
+        if (isset($this->ById[$key]) && $this->ById[$key] === $ctl) {
+            unset($this->ById[$key]);
+            foreach ($this->Controls as $other) {
+                if ($other !== $ctl && strcasecmp($other->CtlId, $oldId) === 0) {
+                    $this->ById[$key] = $other;
+                    break;
+                }
+            }
+        }
+        $this->IndexControl($ctl);
+    }
+
+    /** The first control of an id keeps it. */
+    private function IndexControl(Win32Ctl $ctl): void
+    {
+        if ($ctl->CtlId !== '' && !isset($this->ById[strtolower($ctl->CtlId)])) {
+            $this->ById[strtolower($ctl->CtlId)] = $ctl;
+        }
+    }
+}
+
+/**
+ * A control. Assigning a property sets the attribute of that name ($ctl->text = "OK"); reading one
+ * gives the value last set by the description or the script. Methods act on the control at once.
+ */
+class Win32Ctl extends Win32CtlBones
+{
+    public string $CtlId = '';
+    /** One of Box, Frame, Button, Check, Option, Text, Input. */
+    public string $Kind = 'Box';
+    /** The control's window handle, for SendMessage and the other window functions. */
+    public int $Handle = 0;
+    /** The window that holds the control. */
+    public ?Win32Wnd $Wnd = null;
+    /** The control it is placed in, or null when placed directly on the window. */
+    public ?Win32Ctl $ParentCtl = null;
+    /** @var array<string, array{0: string, 1: string}> lower-case name => [name, value] */
+    private array $Attr = [];
+
+    public function BuildFromElement(Win32Wnd $wnd, ?Win32Ctl $parent, KMXmlNode $element): void
+    {
+        $this->Wnd = $wnd;
+        $this->ParentCtl = $parent;
+        $attributes = $element->AttributeArray();
+        foreach ($attributes as $name => $value) {
+            $this->Remember((string)$name, $value);
+        }
+        $type = $element->GetAttribute('type');
+        $this->Kind = KMNames::Kind($type);
+        $this->CtlId = $element->GetAttribute('id');
+        $event = $this->EventText($element->GetAttribute('onClick'));
+        $this->Handle = (int)$this->InternalCreate($parent ?? $wnd, $type, $event, $attributes);
+    }
+
+    /** Sets an attribute: the same as assigning the property of that name. */
+    public function Set(string $name, $value): void
+    {
+        $this->__set($name, $value);
+    }
+
+    /** The attribute's value as last set by the description or the script; '' when never set. */
+    public function Get(string $name): string
+    {
+        return $this->Attr[strtolower($name)][1] ?? '';
+    }
+
+    public function __set($name, $value): void
+    {
+        $name = (string)$name;
+        $text = self::ToText($value);
+        if ($text === null) {
+            trigger_error("Win32Ctl: the attribute \"$name\" takes text or a number, not " . gettype($value) . '.',
+                          E_USER_WARNING);
+            return;
+        }
+        $this->Remember($name, $text);
+        if (strcasecmp($name, 'onClick') === 0) {
+            $text = $this->EventText($text);
+        } elseif (strcasecmp($name, 'id') === 0) {
+            $oldId = $this->CtlId;
+            $this->CtlId = $text;
+            if ($this->Wnd !== null) {
+                $this->Wnd->ControlRenamed($this, $oldId);
+            }
+            parent::__set($name, $text);
+            // The click names the control by id: hand the button the new name.
+            if ($this->Get('onClick') !== '') {
+                parent::__set('onClick', $this->EventText($this->Get('onClick')));
+            }
+            return;
+        }
+        parent::__set($name, $text);
+    }
+
+    public function __get($name): mixed
+    {
+        $value = parent::__get($name);
+        if ($value !== null) {
+            return $value;
+        }
+        $key = strtolower((string)$name);
+        return isset($this->Attr[$key]) ? $this->Attr[$key][1] : null;
+    }
+
+    public function __isset($name): bool
+    {
+        return isset($this->Attr[strtolower((string)$name)]);
+    }
+
+    /** The check state of a Check or Option control, as the user left it. */
+    public function Checked(): bool
+    {
+        return (int)SendMessage($this->Handle, 240, 0, 0) === 1;
+    }
+
+    public function SetChecked(bool $checked): void
+    {
+        SendMessage($this->Handle, 241, $checked ? 1 : 0, 0);
+    }
+
+    public function Enable(bool $enabled = true): void
+    {
+        SendMessage($this->Handle, 10, $enabled ? 1 : 0, 0);
+    }
+
+    public function SetVisible(bool $visible): void
+    {
+        SendMessage($this->Handle, 24, $visible ? 1 : 0, 0);
+    }
+
+    /** Clicks a button as the user would, raising its click handler. */
+    public function Click(): void
+    {
+        SendMessage($this->Handle, 245, 0, 0);
+    }
+
+    /** Moves the control at once to $x, $y inside its parent. */
+    public function MoveTo(int $x, int $y): void
+    {
+        SetWindowPos($this->Handle, $x, $y);
+    }
+
+    public function Resize(int $width, int $height): void
+    {
+        SetWindowSize($this->Handle, $width, $height);
+    }
+
+    /**
+     * The text form of an attribute value: numbers in PHP's own form, booleans "1" and "0", null
+     * empty, objects with __toString their text. Null for values that have no text form.
+     */
+    public static function ToText($value): ?string
+    {
+        if (is_string($value)) {
+            return $value;
+        }
+        if (is_bool($value)) {
+            return $value ? '1' : '0';
+        }
+        if ($value === null) {
+            return '';
+        }
+        if (is_int($value) || is_float($value) || $value instanceof Stringable) {
+            return (string)$value;
+        }
+        return null;
+    }
+
+    /**
+     * What the native button hands back on a click: "{window}.{control}.{method}". The name is put
+     * into PHP code by the runtime, so only plain method names are passed on.
+     */
+    private function EventText(string $handler): string
+    {
+        if ($handler === '') {
+            return '';
+        }
+        $wndId = $this->Wnd !== null ? $this->Wnd->WndId : '';
+        if (!KMNames::IsIdentifier($handler) || !KMNames::IsIdentifier($wndId)) {
+            Rem("KM.Inc: the click handler \"$handler\" of a control in \"$wndId\" is not a valid method name; clicks are ignored.");
+            return '';
+        }
+        $ctlId = KMNames::IsIdentifier($this->CtlId) ? $this->CtlId : '';
+        return $wndId . '.' . $ctlId . '.' . $handler;
+    }
+
+    private function Remember(string $name, string $value): void
+    {
+        $key = strtolower($name);
+        if (isset($this->Attr[$key])) {
+            $this->Attr[$key][1] = $value;
+        } else {
+            $this->Attr[$key] = [$name, $value];
+        }
+    }
+}
+
+/** The application object; every click handler is reached through A()->WndEvent(...). */
+function A(): Win32App
+{
+    return Win32App::$Instance ?? new Win32App();
+}
+?>

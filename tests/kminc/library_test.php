@@ -1,0 +1,179 @@
+<?php
+// The script library on stand-ins of the native classes: windows and controls built from a
+// description file, click events reaching the handler of the right window, the message loop.
+
+declare(strict_types=1);
+require __DIR__ . '/KMTest.php';
+$data = $argv[1] ?? dirname(__DIR__, 2) . '/data';
+$kmInc = $data . '/KM.Inc';
+$fixture = __DIR__ . '/fixtures/TwoWnd';
+
+/** The log lines that contain $text. */
+function LogHas(string $text): bool
+{
+    foreach (FakeRuntime::$Log as $line) {
+        if (strpos($line, $text) !== false) {
+            return true;
+        }
+    }
+    return false;
+}
+
+$calls = [];
+$probe = [];
+RunProject($fixture, $kmInc, [
+    static function () {
+        FakeRuntime::Click('MainWnd', 'btnOK');
+        FakeRuntime::Click('OtherWnd', 'btnOK');
+        FakeRuntime::Click('MainWnd', 'btnInner');
+        FakeRuntime::Click('MainWnd', 'btnMissing');
+        FakeRuntime::Click('MainWnd', 'btnBad');
+        FakeRuntime::Click('MainWnd', 'btnLib');
+        foreach (A()->Wnd('MainWnd')->Controls as $ctl) {
+            if ($ctl->CtlId === '') {
+                FakeRuntime::ClickNative($ctl->Handle);
+            }
+        }
+    },
+    static function () {
+        FakeRuntime::Click('MainWnd', 'btnBoom');
+        $GLOBALS['probe']['pumpsAfterBoom'] = FakeRuntime::$Pumps;
+    },
+    static function () {
+        FakeRuntime::CloseAll();
+    },
+]);
+
+// Windows: one object per WINDOW, of the class named by its id when it is usable.
+$app = A();
+T::Check($app instanceof Win32App && $GLOBALS['App'] === $app, 'A() and $App are the application');
+T::Same(['MainWnd', 'OtherWnd', 'NoClass', 'NotAWnd', 'Main'], array_keys($app->Window), 'windows in description order');
+T::Same(['MainWnd', 'OtherWnd', 'Win32Wnd', 'Win32Wnd', 'Win32Wnd'],
+        array_map('get_class', array_values($app->Window)), 'window classes');
+T::Same(1, count(array_keys(FakeRuntime::$Requests, 'Main.php')), 'a window named Main does not run Main.php again');
+T::Check(LogHas('"bad id" is skipped'), 'invalid window id reported');
+T::Check(LogHas('second window with the id "mainwnd"'), 'duplicate window id reported');
+T::Check(LogHas('no class NoClass'), 'missing class file reported');
+T::Check(LogHas('NotAWnd does not extend Win32Wnd'), 'class of another kind reported');
+T::Same(1, $app->Window['MainWnd']->Created, 'OnCreate runs once');
+
+$main = $app->Wnd('mainwnd');
+T::Same([['id', 'MainWnd'], ['w', '300'], ['h', 'x'], ['title', 'Main'], ['sizeable', '0']],
+        FakeRuntime::$Natives[$main->Handle]['attrs'], 'window attributes passed as text, in order');
+
+// Controls: nesting, kinds, qualified click names, ids reachable as properties.
+$outer = $main->boxOuter;
+$inner = $main->Ctl('BTNINNER');
+T::Same($main->Handle, FakeRuntime::$Natives[$outer->Handle]['parent'], 'top control placed on the window');
+T::Same($outer->Handle, FakeRuntime::$Natives[$inner->Handle]['parent'], 'nested control placed in its control');
+T::Same($outer, $inner->ParentCtl, 'nested control knows its parent control');
+T::Same('Box', $main->oddKind->Kind, 'unknown kind is a Box');
+T::Same('Box', $outer->Kind, 'kind matched ignoring case');
+T::Same('box', FakeRuntime::Attr($outer->Handle, 'type'), 'the kind is passed as written');
+T::Same('5', FakeRuntime::Attr($outer->Handle, 'x'), 'X and x are one attribute');
+T::Same('MainWnd.btnOK.Ctl_btnOK_onClick', FakeRuntime::Attr($main->btnOK->Handle, 'onClick'),
+        'click names the window, the control and the method');
+T::Same('', FakeRuntime::Attr($main->btnBad->Handle, 'onClick'), 'handler name with a quote is not passed on');
+T::Check(LogHas('"x"); Rem("injected" of a control in "MainWnd" is not a valid method name'),
+         'invalid handler reported');
+T::Check(!in_array('injected', FakeRuntime::$Log, true), 'no code injected');
+T::Same('abc', $main->edName->text, 'attribute readable from the control');
+T::Check($main->EDNAME === $main->edName && isset($main->edName) && !isset($main->nothing),
+         'control ids ignore case');
+T::Same(null, $main->Ctl('nothing'), 'unknown control id');
+T::Same(null, $main->Visible, 'other properties go to the native window');
+T::Same(12, count($main->Controls), 'every control of the window, nested ones included');
+
+// Events: each reached the handler of the window that holds the button, with its sender.
+T::Same(['MainWnd:btnOK', 'OtherWnd:btnOK', 'Inner:btnInner', 'Anonymous:null'], $calls, 'handlers called');
+T::Check(LogHas('no handler for the event "MainWnd.btnMissing.NoSuchMethod"'), 'missing handler reported');
+T::Check(LogHas('no handler for the event "MainWnd.btnLib.BuildFromElement"'), 'library methods are no handlers');
+T::Same(1, count(FakeRuntime::$Alerts), 'one box for the failing handler');
+T::Check(strpos(FakeRuntime::$Alerts[0] ?? '', 'Error in MainWnd::Boom: boom') === 0, 'failing handler reported');
+T::Same(2, $probe['pumpsAfterBoom'], 'the loop goes on after a failing handler');
+T::Same(3, FakeRuntime::$Pumps, 'the loop ends when the user has closed every window');
+T::Same(null, $main->Sender, 'Sender is cleared after the handler');
+
+// WndEvent by bare name and by window.method; Close works as a handler.
+$calls = [];
+T::Check(A()->WndEvent('OtherWnd.Ctl_btnOK_onClick'), 'window.method runs the handler without a sender');
+T::Same([], $calls, 'a handler that needs its Sender fails without one');
+T::Same(2, count(FakeRuntime::$Alerts), 'and says so');
+T::Check(A()->WndEvent('inner'), 'bare name');
+T::Same(['Inner:btnInner'], $calls, 'bare name finds the window and the button holding the handler');
+$calls = [];
+T::Check(A()->WndEvent('Ctl_btnOK_onClick'), 'bare name shared by two windows');
+T::Same(['MainWnd:btnOK'], $calls, 'the first window in order wins');
+T::Check(!A()->WndEvent('Nope.X') && !A()->WndEvent('a.b.c.d') && !A()->WndEvent(''), 'bad event names');
+$other = $app->Wnd('OtherWnd');
+$other->Show();
+FakeRuntime::Click('OtherWnd', 'btnHide');
+T::Same(false, FakeRuntime::$Natives[$other->Handle]['visible'], 'onClick="Close" hides the window');
+
+// Attribute assignment: values as text; onClick and id keep the click routed.
+$ed = $main->edName;
+foreach ([[3.5, '3.5'], [true, '1'], [false, '0'], [null, ''], [-7, '-7'], ['x"y', 'x"y']] as [$v, $text]) {
+    $ed->text = $v;
+    T::Same($text, FakeRuntime::Attr($ed->Handle, 'text'), 'text of ' . var_export($v, true));
+    T::Same($text, $ed->text, 'read back ' . var_export($v, true));
+}
+try {
+    $ed->text = ['a'];
+    T::Check(false, 'an array value is refused');
+} catch (ErrorException $e) {
+    T::Check(strpos($e->getMessage(), 'takes text or a number') !== false, 'an array value is refused');
+}
+$btn = $main->btnOK;
+$btn->onClick = 'Inner';
+T::Same('MainWnd.btnOK.Inner', FakeRuntime::Attr($btn->Handle, 'onClick'), 'new handler is routed');
+T::Same('Inner', $btn->Get('onClick'), 'handler name kept as set');
+$btn->id = 'btnRenamed';
+T::Same($btn, $main->btnRenamed, 'renamed control found by its new id');
+T::Same(null, $main->Ctl('btnOK'), 'old id gone');
+T::Same('MainWnd.btnRenamed.Inner', FakeRuntime::Attr($btn->Handle, 'onClick'), 'click follows the new id');
+$calls = [];
+$btn->Click();
+T::Same(['Inner:btnRenamed'], $calls, 'Click() raises the handler with the control as Sender');
+$btn->Set('Kind', 'x');
+T::Same('x', FakeRuntime::Attr($btn->Handle, 'Kind'), 'Set() reaches attributes hidden by properties');
+
+// Check state, run-time controls, window functions.
+$main->chk->SetChecked(true);
+T::Check($main->chk->Checked(), 'check state through messages');
+$added = $main->AddControl('Button', ['id' => 'btnNew', 'x' => 5, 'text' => 'New', 'onClick' => 'Inner'], $outer);
+T::Same($added, $main->btnNew, 'added control reachable by id');
+T::Same('5', FakeRuntime::Attr($added->Handle, 'x'), 'numbers passed as text');
+T::Same($outer->Handle, FakeRuntime::$Natives[$added->Handle]['parent'], 'added control placed in its parent');
+T::Check($main->SetTitle('New title') && FakeRuntime::$Natives[$main->Handle]['text'] === 'New title',
+         'SetTitle changes the caption');
+
+// The debug console's Stop and its sample line.
+eval('?><?php global $App; $App->Window[\'MainWnd\']->Show(); ?>');
+T::Same(true, FakeRuntime::$Natives[$main->Handle]['visible'], 'debug console line shows MainWnd');
+eval('?><?php global $App; $App->Terminate(); ?>');
+T::Check($app->Terminated && !FakeRuntime::AnyVisible(), 'Terminate hides every window');
+
+// Terminate from a handler ends the loop at once.
+RunProject($fixture, $kmInc, [static function () {
+    FakeRuntime::Click('MainWnd', 'btnStop');
+}, static function () {
+    T::Check(false, 'the loop goes on after Terminate');
+}]);
+T::Same(1, FakeRuntime::$Pumps, 'Terminate ends the loop');
+
+// A missing main window or description file: a clear message, no loop.
+$GLOBALS['mainWindow'] = 'Absent';
+RunProject($fixture, $kmInc, []);
+T::Same(['The program cannot start: the window "Absent" is not described in "Forms.xml".'], FakeRuntime::$Alerts,
+        'missing main window');
+T::Same(0, FakeRuntime::$Pumps, 'no loop without a window');
+unset($GLOBALS['mainWindow']);
+FakeRuntime::Reset([$fixture, $kmInc]);
+$bare = new Win32App('Missing.xml');
+T::Same([], $bare->Window, 'no windows from a missing file');
+T::Check(LogHas('"Missing.xml" is missing or holds no element'), 'missing description reported');
+$bare->Run();
+T::Same(1, count(FakeRuntime::$Alerts), 'Run without windows explains why');
+T::Same($bare, A(), 'the latest application answers A()');
+
+T::Finish();
