@@ -1,0 +1,239 @@
+#include "KMINI.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ios>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// All lines of the store, "key=value", joined by "|".
+std::string lines(const TKestrumINI& ini) {
+    std::string s;
+    for (std::size_t i = 0; i < ini.Count(); ++i)
+        s += (i ? "|" : "") + ini.Line(i);
+    return s;
+}
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeAll(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        path = fs::temp_directory_path() /
+               ("scrivel_ini_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
+} // namespace
+
+TEST(IniStore, ReadingAnAbsentKeyCreatesIt) {
+    TKestrumINI ini;
+    EXPECT_EQ(ini.ReadString("Project.Title"), "");
+    EXPECT_EQ(lines(ini), "Project.Title=");
+    EXPECT_EQ(ini.SaveToString(), "[Project]\r\nTitle=\r\n\r\n");
+    ini.ReadString("Project.Title"); // present, though empty: no second line
+    EXPECT_EQ(ini.Count(), 1u);
+}
+
+TEST(IniStore, ReadIgnoresCaseWriteDoesNot) {
+    TKestrumINI ini;
+    ini.WriteString("a.B", "1");
+    ini.WriteString("a.b", "2");
+    EXPECT_EQ(lines(ini), "a.B=1|a.b=2");
+    EXPECT_EQ(ini.ReadString("A.B"), "2"); // the last matching line wins
+    ini.WriteString("a.B", "3");           // replaces the exact match only
+    EXPECT_EQ(lines(ini), "a.B=3|a.b=2");
+    ini.WriteString("a.b", "");
+    // An empty value reads as absent and is written back under the spelling asked for.
+    EXPECT_EQ(ini.ReadString("A.b"), "");
+    EXPECT_EQ(lines(ini), "a.B=3|a.b=|A.b=");
+    // After a sort the last line of a key is still the one that wins.
+    ini.WriteString("A.b", "4");
+    ini.SaveToString();
+    EXPECT_EQ(ini.ReadString("a.b"), "4");
+}
+
+TEST(IniStore, BooleansAndIntegers) {
+    TKestrumINI ini;
+    const struct {
+        const char* text;
+        bool b;
+        int i;
+    } cases[] = {
+        {"1", true, 1},           {"0", false, 0},
+        {"true", false, 0},       {"", false, 0},
+        {" 1", false, 0},         {"-7", false, -7},
+        {"+5", false, 5},         {"12x", false, 0},
+        {"+-5", false, 0},        {"2147483647", false, 2147483647},
+        {"2147483648", false, 0}, {"-2147483648", false, -2147483647 - 1},
+        {"0x10", false, 0},       {"007", false, 7},
+    };
+    for (const auto& c : cases) {
+        ini.WriteString("S.k", c.text);
+        EXPECT_EQ(ini.ReadBool("S.k"), c.b) << c.text;
+        EXPECT_EQ(ini.ReadInteger("S.k"), c.i) << c.text;
+    }
+    ini.WriteBool("S.t", true);
+    ini.WriteBool("S.f", false);
+    ini.WriteInteger("S.n", -42);
+    EXPECT_EQ(ini.ReadString("S.t"), "1");
+    EXPECT_EQ(ini.ReadString("S.f"), "0");
+    EXPECT_EQ(ini.ReadString("S.n"), "-42");
+}
+
+TEST(IniStore, SetLineAndSplitLine) {
+    TKestrumINI ini;
+    ini.SetLine("Run.Parameters=-x=1");
+    ini.SetLine("no equals sign");
+    ini.SetLine("=empty key");
+    EXPECT_EQ(lines(ini), "Run.Parameters=-x=1|=empty key");
+
+    const struct {
+        const char *line, *section, *name, *value;
+    } cases[] = {
+        {"Project.Title=Calc", "Project", "Title", "Calc"},
+        {"Editor.Files.Main.php.Cursor.X=3", "Editor", "Files.Main.php.Cursor.X", "3"},
+        {"Plain=v.1=2", "", "Plain", "v.1=2"},
+        {"a.=", "a", "", ""},
+        {"no equals.here", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        const TKestrumINI::TLineParts p = TKestrumINI::SplitLine(c.line);
+        EXPECT_EQ(p.Section, c.section) << c.line;
+        EXPECT_EQ(p.Name, c.name) << c.line;
+        EXPECT_EQ(p.Value, c.value) << c.line;
+    }
+}
+
+TEST(IniStore, LoadsSectionsAndLines) {
+    const struct {
+        const char* what;
+        const char* text;
+        const char* lines;
+    } cases[] = {
+        {"value holding =", "[Run]\r\nParameters=-x=1\r\n", "Run.Parameters=-x=1"},
+        {"header without closing bracket", "[Project\r\nTitle=Calc", "Projec.Title=Calc"},
+        {"text before the first header", "Top=1\r\n[S]\r\nk=2\r\n", "Top=1|S.k=2"},
+        {"empty header resets the section", "[S]\na=1\n[]\nb=2\n", "S.a=1|b=2"},
+        {"blanks and control characters trimmed", "  [S]\t\r\n \x01 k = v \t\r\n", "S.k = v"},
+        {"lone LF and lone CR end lines", "[A]\nx=1\ry=2\r\n\r\nz=3", "A.x=1|A.y=2|A.z=3"},
+        {"lines without = and empty lines skipped", "[A]\njunk\n\n;comment\nx=1\n", "A.x=1"},
+        {"a key repeated in the file keeps one line", "[A]\nx=1\nx=2\n", "A.x=2"},
+        {"a lone [ gives the empty section", "[A]\n[\nx=1\n", "x=1"},
+        {"header text taken as is", "[a.b=c]\nx=1\n", "a.b=c.x=1"},
+    };
+    for (const auto& c : cases) {
+        TKestrumINI ini;
+        ini.LoadFromString(c.text);
+        EXPECT_EQ(lines(ini), c.lines) << c.what;
+    }
+}
+
+TEST(IniStore, LoadMergesIntoTheStore) {
+    TKestrumINI ini;
+    ini.WriteString("Project.Title", "Old");
+    ini.WriteString("Keep.Me", "yes");
+    ini.LoadFromString("[Project]\r\nTitle=New\r\n");
+    EXPECT_EQ(lines(ini), "Project.Title=New|Keep.Me=yes");
+}
+
+TEST(IniStore, SaveSortsAndWritesSections) {
+    TKestrumINI ini;
+    ini.WriteString("Version.Major", "1");
+    ini.WriteString("Project.Title", "Calc");
+    ini.WriteString("project.Last", "Main.php");
+    ini.WriteString("NoDot", "x");
+    ini.WriteString("Version.Build", "7");
+    EXPECT_EQ(ini.SaveToString(), "[]\r\nNoDot=x\r\n"
+                                  "\r\n[project]\r\nLast=Main.php\r\n"
+                                  "\r\n[Project]\r\nTitle=Calc\r\n"
+                                  "\r\n[Version]\r\nBuild=7\r\nMajor=1\r\n"
+                                  "\r\n");
+    // The store keeps the sorted order.
+    EXPECT_EQ(lines(ini), "NoDot=x|project.Last=Main.php|Project.Title=Calc|Version.Build=7|Version.Major=1");
+
+    TKestrumINI empty;
+    EXPECT_EQ(empty.SaveToString(), "\r\n");
+}
+
+TEST(IniStore, SavedStoreLoadsBackToTheSameKeysAndValues) {
+    TKestrumINI ini;
+    ini.WriteString("Project.Title", "Calc");
+    ini.WriteString("Run.Parameters", "-a=1 -b");
+    ini.WriteString("Editor.Files.Main.php.Origin.X", "4");
+    ini.WriteString("Bare", "v");
+    ini.WriteString("a.x", "1");
+    ini.WriteString("A-B.y", "2");
+    ini.WriteString("a.z", "3");
+    const std::string text = ini.SaveToString();
+    TKestrumINI back;
+    back.LoadFromString(text);
+    EXPECT_EQ(lines(back), lines(ini));
+    EXPECT_EQ(back.SaveToString(), text);
+}
+
+TEST(IniFiles, LoadAndSaveFiles) {
+    TempDir dir;
+    const fs::path file = dir.path / "Calc.ksp";
+    TKestrumINI ini;
+    ini.WriteString("Version.Major", "1");
+    ini.WriteString("Project.Title", "Calc");
+    ASSERT_TRUE(ini.SaveToFile(file.string()));
+    EXPECT_EQ(readAll(file), "[Project]\r\nTitle=Calc\r\n\r\n[Version]\r\nMajor=1\r\n\r\n");
+
+    // Saving replaces the whole file.
+    TKestrumINI other;
+    other.WriteString("Init.Requires", "0");
+    ASSERT_TRUE(other.SaveToFile(file.string()));
+    EXPECT_EQ(readAll(file), "[Init]\r\nRequires=0\r\n\r\n");
+
+    writeAll(file, "[IDE]\nProjectsFolder=/home/u/Scrivel/\n");
+    TKestrumINI loaded;
+    loaded.LoadFromFile(file.string());
+    EXPECT_EQ(loaded.ReadString("ide.projectsfolder"), "/home/u/Scrivel/");
+}
+
+TEST(IniFiles, LoadFailureRaisesAndKeepsTheStore) {
+    TempDir dir;
+    TKestrumINI ini;
+    ini.WriteString("Keep.Me", "1");
+    for (const fs::path& bad : {dir.path / "missing.ini", dir.path}) {
+        try {
+            ini.LoadFromFile(bad.string());
+            ADD_FAILURE() << "no error for " << bad;
+        } catch (const std::ios_base::failure& e) {
+            EXPECT_NE(std::string(e.what()).find(bad.string()), std::string::npos);
+            EXPECT_TRUE(e.code());
+        }
+    }
+    EXPECT_EQ(lines(ini), "Keep.Me=1");
+}
+
+TEST(IniFiles, SaveFailureIsReportedAndStoreKept) {
+    TempDir dir;
+    TKestrumINI ini;
+    ini.WriteString("B.x", "2");
+    ini.WriteString("A.x", "1");
+    EXPECT_FALSE(ini.SaveToFile((dir.path / "no" / "such.ini").string()));
+    EXPECT_FALSE(ini.SaveToFile(dir.path.string()));
+    EXPECT_EQ(lines(ini), "A.x=1|B.x=2"); // sorted all the same, nothing lost
+}

@@ -1,0 +1,290 @@
+#include "XML.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ios>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Compact picture of a subtree: name[attr=value,...]{child child ...}; an empty name shows as "".
+std::string dump(const TXMLNode* n) {
+    if (!n)
+        return "null";
+    std::string s = n->Name.empty() ? "\"\"" : n->Name;
+    if (!n->Attributes.empty()) {
+        s += '[';
+        for (std::size_t i = 0; i < n->Attributes.size(); ++i)
+            s += (i ? "," : "") + n->Attributes[i].Name + "=" + n->Attributes[i].Value;
+        s += ']';
+    }
+    if (n->ChildCount()) {
+        s += '{';
+        for (std::size_t i = 0; i < n->ChildCount(); ++i)
+            s += (i ? " " : "") + dump(n->Child(i));
+        s += '}';
+    }
+    return s;
+}
+
+std::string parse(const std::string& text) {
+    TXMLTree t;
+    t.LoadFromString(text);
+    return dump(t.Root());
+}
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class TempDir {
+public:
+    TempDir() {
+        path = fs::temp_directory_path() /
+               ("scrivel_xml_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
+struct ReadCase {
+    const char* what;
+    const char* input;
+    const char* tree;
+};
+
+const ReadCase readCases[] = {
+    {"declaration and comment before the root",
+     "<?xml version=\"1.0\"?>\r\n<!-- made by hand -->\r\n<r a=\"1\"/>", "r[a=1]"},
+    {"doctype, stray end tag and text before the root", "junk</x><!DOCTYPE r>text<r/>", "r"},
+    {"tag with a digit as second character is skipped", "<1/><r/>", "r"},
+    {"comment holding a > is removed whole", "<r><!-- a > b --><c/></r>", "r{c}"},
+    {"empty-element forms", "<r><a/><b /><c></c></r>", "r{a b c}"},
+    {"attributes without a space between them", "<r a=\"1\"b=\"2\"/>", "r[a=1,b=2]"},
+    {"attribute without equals sign", "<r a \"1\"/>", "r[a=1]"},
+    {"single-quoted value is not a value", "<r a='1'/>", "r"},
+    {"single-quoted value: the name waits for the next double quote", "<r a='1' b=\"2\"/>", "r[a=2]"},
+    {"unquoted value is dropped", "<r a=1 b=\"2\"/>", "r[a=2]"},
+    {"value still open when the tag ends is dropped", "<r a=\"1/>", "r"},
+    {"raw > inside a value ends the tag", "<r a=\"x>y\" b=\"2\"/>", "r"},
+    {"attribute written twice: first position, last value", "<r a=\"1\" b=\"2\" A=\"3\"/>", "r[a=3,b=2]"},
+    {"escaped ampersand followed by lt;", "<r a=\"&amp;lt;\"/>", "r[a=&lt;]"},
+    {"entities decoded in values, case ignored", "<r a=\"&LT;&quot;&Apos;&gt;&#65;\"/>", "r[a=<\"'>&#65;]"},
+    {"name with colon and hyphen is cut", "<r xml:lang=\"en\" data-x=\"1\"/>", "r[xml=en,data=1]"},
+    {"element name ends at the first non-name character", "<my-elem a=\"1\"/>", "my[elem=1]"},
+    {"name characters include punctuation above Z and high bytes", "<a_b[c]~\xE9 x|y=\"1\"/>",
+     "a_b[c]~\xE9[x|y=1]"},
+    {"end tag in other case is read as an element", "<r><a></A><b/></r>", "r{a{\"\"{b \"\"}}}"},
+    {"end tag with a space is read as an element", "<r><a></a ><b/></r>", "r{a{\"\"{b \"\"}}}"},
+    {"<> closes the innermost element", "<r><a><><b/></r>", "r{a b}"},
+    {"end of data closes every open element", "<r><a><b>", "r{a{b}}"},
+    {"nothing after the root is read", "<r/><s/>", "r"},
+    {"children in order with nested end tags", "<r><w id=\"1\"><c/></w><w id=\"2\"/></r>",
+     "r{w[id=1]{c} w[id=2]}"},
+    {"comment never closed swallows the rest", "<r><!-- open <c/></r>", "r"},
+    {"empty input", "", "null"},
+    {"text only", "just text", "null"},
+    {"prolog only", "<?xml version=\"1.0\"?><!-- x -->", "null"},
+    {"root tag cut off by the end", "<r a=\"1\"", "null"},
+    {"tag of two characters before the root is skipped", "<><r/>", "r"},
+};
+
+} // namespace
+
+TEST(XmlReader, ReadsBySubsetRules) {
+    for (const ReadCase& c : readCases)
+        EXPECT_EQ(parse(c.input), c.tree) << c.what;
+}
+
+TEST(XmlReader, ContentIsTextBeforeFirstChildWithCommentsRemoved) {
+    TXMLTree t;
+    t.LoadFromString("<r>ab<!-- x -->cd &amp;<c>in</c>tail</r>");
+    ASSERT_NE(t.Root(), nullptr);
+    EXPECT_EQ(t.Root()->Content, "abcd &amp;");
+    EXPECT_EQ(t.Root()->Child(0)->Content, "in");
+    EXPECT_EQ(t.Root()->Child(0)->Parent(), t.Root());
+    EXPECT_EQ(t.Root()->Parent(), nullptr);
+}
+
+TEST(XmlReader, LoadReplacesTheDocument) {
+    TXMLTree t;
+    t.LoadFromString("<a/>");
+    t.LoadFromString("no element here");
+    EXPECT_EQ(t.Root(), nullptr);
+}
+
+TEST(XmlWriter, WritesDeclarationIndentAndCrLf) {
+    TXMLTree t;
+    auto root = std::make_unique<TXMLNode>("Root");
+    TXMLNode* child = root->AddChild(std::make_unique<TXMLNode>("Child"));
+    child->AddAttribute("id", "a<b & \"c\" 'd'>");
+    child->AddChild(std::make_unique<TXMLNode>("Leaf"))->Content = "never written";
+    t.SetRoot(std::move(root));
+    EXPECT_EQ(t.SaveToString(), "<?xml version=\"1.0\"?>\r\n"
+                                "<Root>\r\n"
+                                " <Child id=\"a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;\">\r\n"
+                                "  <Leaf/>\r\n"
+                                " </Child>\r\n"
+                                "</Root>\r\n");
+}
+
+TEST(XmlWriter, TreeWithoutRootWritesOnlyTheDeclaration) {
+    EXPECT_EQ(TXMLTree().SaveToString(), "<?xml version=\"1.0\"?>\r\n");
+}
+
+TEST(XmlWriter, WhatIsReadIsWrittenBackTheSame) {
+    const std::string text = "<?xml version=\"1.0\"?>\r\n"
+                             "<WINDOWS>\r\n"
+                             " <WINDOW id=\"MainWnd\" caption=\"&amp;lt; &quot;Calc&quot;\" w=\"300\">\r\n"
+                             "  <CONTROL kind=\"Button\" text=\"line1\r\nline2\"/>\r\n"
+                             "  <CONTROL kind=\"Box\">\r\n"
+                             "   <CONTROL kind=\"Check\"/>\r\n"
+                             "  </CONTROL>\r\n"
+                             " </WINDOW>\r\n"
+                             "</WINDOWS>\r\n";
+    TXMLTree t;
+    t.LoadFromString(text);
+    EXPECT_EQ(t.Root()->Child(0)->GetAttribute("caption"), "&lt; \"Calc\"");
+    EXPECT_EQ(t.SaveToString(), text);
+}
+
+TEST(XmlEntities, EscapeAndUnescape) {
+    EXPECT_EQ(TXMLTree::Escape("&<>\"'x"), "&amp;&lt;&gt;&quot;&apos;x");
+    EXPECT_EQ(TXMLTree::Escape("&lt;"), "&amp;lt;");
+    EXPECT_EQ(TXMLTree::Unescape("&amp;lt;"), "&lt;");
+    EXPECT_EQ(TXMLTree::Unescape("&AMP;&Quot;&nbsp;&#38;&amp&"), "&\"&nbsp;&#38;&amp&");
+    for (const char* s : {"", "&", "&&amp;", "a&amp;quot;b", "&lt;&gt;&apos;", "\x01\xff<x>"})
+        EXPECT_EQ(TXMLTree::Unescape(TXMLTree::Escape(s)), s) << s;
+}
+
+TEST(XmlNode, AttributesIgnoreCaseAndKeepSpelling) {
+    TXMLNode n("WINDOW");
+    n.AddAttribute("x", "1");
+    n.AddAttribute("X", "2"); // AddAttribute does not look for an existing name
+    EXPECT_EQ(n.GetAttribute("X"), "1");
+    n.SetAttribute("X", "5"); // every match takes the value, spellings stay
+    ASSERT_EQ(n.Attributes.size(), 2u);
+    EXPECT_EQ(n.Attributes[0].Name, "x");
+    EXPECT_EQ(n.Attributes[0].Value, "5");
+    EXPECT_EQ(n.Attributes[1].Value, "5");
+    n.SetAttribute("caption", "Hi");
+    EXPECT_EQ(n.Attributes.back().Name, "caption");
+    EXPECT_EQ(n.GetAttribute("CAPTION"), "Hi");
+    EXPECT_EQ(n.GetAttribute("missing"), "");
+}
+
+TEST(XmlNode, FindRemoveAndDeleteChildren) {
+    TXMLNode root("WINDOWS");
+    TXMLNode* a = root.AddChild(std::make_unique<TXMLNode>("WINDOW"));
+    a->SetAttribute("id", "MainWnd");
+    TXMLNode* b = root.AddChild(std::make_unique<TXMLNode>("WINDOW"));
+    b->SetAttribute("id", "NewWnd01");
+    TXMLNode* c = root.AddChild(std::make_unique<TXMLNode>("OTHER"));
+    c->SetAttribute("ID", "NewWnd01");
+
+    EXPECT_EQ(root.FindChild("window", "newwnd01"), b);
+    EXPECT_EQ(root.FindChild("other", "NEWWND01"), c);
+    EXPECT_EQ(root.FindChild("window", "nope"), nullptr);
+
+    TXMLNode stranger;
+    EXPECT_EQ(root.RemoveChild(&stranger), nullptr);
+    std::unique_ptr<TXMLNode> taken = root.RemoveChild(a);
+    ASSERT_EQ(taken.get(), a);
+    EXPECT_EQ(taken->Parent(), nullptr);
+    EXPECT_EQ(dump(&root), "WINDOWS{WINDOW[id=NewWnd01] OTHER[ID=NewWnd01]}");
+
+    root.DeleteChild(b);
+    EXPECT_EQ(dump(&root), "WINDOWS{OTHER[ID=NewWnd01]}");
+    root.DeleteChild(&stranger); // not a child: nothing happens
+    root.ClearChildren();
+    EXPECT_EQ(root.ChildCount(), 0u);
+}
+
+TEST(XmlNode, AddChildRefusesNullAndCycles) {
+    auto top = std::make_unique<TXMLNode>("top");
+    TXMLNode* inner = top->AddChild(std::make_unique<TXMLNode>("inner"));
+    EXPECT_THROW(inner->AddChild(nullptr), std::invalid_argument);
+    // Handing an element to its own descendant would make it own itself; the caller keeps it.
+    EXPECT_THROW(inner->AddChild(std::move(top)), std::invalid_argument);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(inner->Parent(), top.get());
+    EXPECT_EQ(top->ChildCount(), 1u);
+}
+
+TEST(XmlDeep, DeepNestingLoadsSavesAndFreesWithoutRecursion) {
+    const int depth = 200000;
+    std::string deep;
+    for (int i = 0; i < depth; ++i)
+        deep += "<a x=\"1\">";
+    TXMLTree t;
+    t.LoadFromString(deep);
+    int levels = 0;
+    for (const TXMLNode* n = t.Root(); n; n = n->ChildCount() ? n->Child(0) : nullptr)
+        ++levels;
+    EXPECT_EQ(levels, depth);
+
+    // Mismatched end tags nest as deep as they go.
+    std::string mismatched = "<r>";
+    for (int i = 0; i < depth; ++i)
+        mismatched += "</R>";
+    t.LoadFromString(mismatched);
+    levels = 0;
+    for (const TXMLNode* n = t.Root(); n; n = n->ChildCount() ? n->Child(0) : nullptr)
+        ++levels;
+    EXPECT_EQ(levels, depth + 1);
+
+    // Writing is iterative too; keep the depth moderate because indentation grows with it.
+    std::string nested;
+    for (int i = 0; i < 3000; ++i)
+        nested += "<a>";
+    t.LoadFromString(nested);
+    const std::string out = t.SaveToString();
+    EXPECT_EQ(out.substr(out.size() - 6), "</a>\r\n");
+    t.Clear();
+    EXPECT_EQ(t.Root(), nullptr);
+}
+
+TEST(XmlFiles, SaveAndLoadFiles) {
+    TempDir dir;
+    const fs::path file = dir.path / "Windows.xml";
+    TXMLTree t;
+    t.LoadFromString("<WINDOWS><WINDOW id=\"Main\"/></WINDOWS>");
+    t.SaveToFile(file.string());
+    EXPECT_EQ(readAll(file), t.SaveToString());
+
+    TXMLTree u;
+    EXPECT_TRUE(u.LoadFromFile(file.string()));
+    EXPECT_EQ(dump(u.Root()), "WINDOWS{WINDOW[id=Main]}");
+
+    // A file that cannot be opened or read leaves the document in place.
+    EXPECT_FALSE(u.LoadFromFile((dir.path / "missing.xml").string()));
+    EXPECT_FALSE(u.LoadFromFile(dir.path.string()));
+    EXPECT_EQ(dump(u.Root()), "WINDOWS{WINDOW[id=Main]}");
+}
+
+TEST(XmlFiles, SaveFailureIsRaisedAndTreeUnchanged) {
+    TempDir dir;
+    TXMLTree t;
+    t.LoadFromString("<r/>");
+    for (const fs::path& bad : {dir.path / "no" / "such" / "dir.xml", dir.path}) {
+        try {
+            t.SaveToFile(bad.string());
+            ADD_FAILURE() << "no error for " << bad;
+        } catch (const std::ios_base::failure& e) {
+            EXPECT_NE(std::string(e.what()).find(bad.string()), std::string::npos);
+            EXPECT_TRUE(e.code());
+        }
+    }
+    EXPECT_EQ(dump(t.Root()), "r");
+}
