@@ -1,0 +1,14 @@
+#pragma once
+// Check: a check box captioned with `text`.
+
+#include <QCheckBox>
+
+#include "KSCtl.h"
+
+class TKSCtl_Check : public QCheckBox, public TKSControlKind {
+    Q_OBJECT
+public:
+    explicit TKSCtl_Check(QWidget* parent = nullptr);
+
+    void Invalidate() override;
+};

@@ -1,0 +1,11 @@
+#include "KSCtl_Option.h"
+
+TKSCtl_Option::TKSCtl_Option(QWidget* parent) : QRadioButton(parent) {
+    helper_ = new TKSCtlHlp(this, this);
+    resize(113, 17);
+}
+
+void TKSCtl_Option::Invalidate() {
+    setText(ks::ToQt(helper_->GetAttribute("text")));
+    update();
+}

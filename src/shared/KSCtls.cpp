@@ -1,0 +1,75 @@
+#include "KSCtls.h"
+
+#include <QWidget>
+
+#include "KSCtl_Box.h"
+#include "KSCtl_Button.h"
+#include "KSCtl_Check.h"
+#include "KSCtl_Frame.h"
+#include "KSCtl_Input.h"
+#include "KSCtl_Option.h"
+#include "KSCtl_Text.h"
+
+namespace {
+
+template <class Kind> void AddKind(auto& kinds) {
+    // The kind name is the class name without its "TKSCtl_" prefix.
+    const std::string cls = Kind::staticMetaObject.className();
+    kinds.push_back({cls.substr(7), [] { return std::unique_ptr<QWidget>(std::make_unique<Kind>()); }});
+}
+
+} // namespace
+
+TKSControls::TKSControls() {
+    AddKind<TKSCtl_Box>(kinds_);
+    AddKind<TKSCtl_Frame>(kinds_);
+    AddKind<TKSCtl_Button>(kinds_);
+    AddKind<TKSCtl_Check>(kinds_);
+    AddKind<TKSCtl_Option>(kinds_);
+    AddKind<TKSCtl_Text>(kinds_);
+    AddKind<TKSCtl_Input>(kinds_);
+}
+
+std::unique_ptr<QWidget> TKSControls::CreateControl(const TXMLNode& element) const {
+    const TKind* kind = &kinds_.front(); // Box
+    const std::string type = element.GetAttribute("type");
+    for (const auto& k : kinds_)
+        if (ks::SameText(k.Name, type))
+            kind = &k;
+    std::unique_ptr<QWidget> control = kind->Make();
+    IKSControl* ctl = QueryKSControl(control.get());
+    if (ResourceReader)
+        ctl->SetResourceReader(ResourceReader);
+    if (CodeRunner)
+        ctl->SetCodeRunner(CodeRunner);
+    ctl->SetAttributes(element);
+    return control;
+}
+
+QWidget* TKSControls::CreateControl(const TXMLNode& element, QWidget* parent) const {
+    if (!parent)
+        return nullptr;
+    std::unique_ptr<QWidget> control = CreateControl(element);
+    control->setParent(parent);
+    return control.release(); // owned by the parent from here on
+}
+
+void TKSControls::CreateChildren(const TXMLNode& element, QWidget* parent,
+                                 const std::function<void(QWidget*, const TXMLNode&)>& created) const {
+    for (const auto& child : element.Children()) {
+        if (!ks::SameText(child->Name, "CONTROL"))
+            continue;
+        QWidget* control = CreateControl(*child, parent);
+        control->show();
+        if (created)
+            created(control, *child);
+        CreateChildren(*child, control, created);
+    }
+}
+
+std::vector<std::string> TKSControls::KindNames() const {
+    std::vector<std::string> names;
+    for (const auto& k : kinds_)
+        names.push_back(k.Name);
+    return names;
+}
