@@ -1,0 +1,25 @@
+#pragma once
+// Win32AppBones: the application as scripts see it: the message pump, the program's path, resources
+// and the application title.
+
+#include "KMC.h"
+
+namespace runtime {
+
+class TKMC_Win32App final : public TKestrumClass {
+public:
+    using TKestrumClass::TKestrumClass;
+    void DefineMethods() override;
+    std::string GetName() const override { return "Win32AppBones"; }
+    // "title" sets the application title (the caption of every message box); others are ignored.
+    void SetProp(const std::string& name, const std::string& value) override;
+
+private:
+    void ProcessMessages();
+    void AllWindowsHidden();
+    void GetExeName();
+    void GetExePath();
+    void GetResource();
+};
+
+} // namespace runtime

@@ -1,0 +1,171 @@
+#include "PhpCore.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+#include "App.h"
+#include "KSCtls.h"
+#include "MsgBox.h"
+#include "SysFuncs.h"
+
+namespace runtime {
+
+TPHPCore* PHPCore = nullptr;
+
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "hh:mm:ss.cc " of the local time now (hundredths rounded down).
+std::string TimeStamp() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2d:%.2d:%.2d.%.2d ", local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(ms / 10));
+    return buf;
+}
+
+} // namespace
+
+TPHPCore::TPHPCore() : TPHPCore(TOptions{}) {}
+
+TPHPCore::TPHPCore(TOptions options) {
+    exeName_ = options.ExeName.empty() ? platform::TApplication::ExeName() : options.ExeName;
+    if (PHPCore == nullptr) {
+        PHPCore = this;
+    }
+    systemFunctions_ = std::make_unique<TSystemFunctions>();
+    Log("[.] \"" + ProgramFileName() + "\" started.");
+    executor_ = std::make_unique<TPHPExecutor>(
+        *this,
+        options.Classes ? std::move(options.Classes) : TPHPExecutor::TClassFactory(RegisterRuntimeClasses));
+    std::string documents =
+        options.DocumentsFolder.empty() ? systemFunctions_->GetDocumentsFolder() : options.DocumentsFolder;
+    resManager_ = std::make_unique<TResManager>(exeName_, std::move(documents),
+                                                [this](const std::string& m) { Log(m); });
+    controls_ = std::make_unique<TKSControls>();
+    controls_->CodeRunner = [this](const std::string& code) { EvalCallback(code); };
+    controls_->ResourceReader = [this](const std::string& name) { return GetResource(name); };
+    platform::TApplication::Instance().SetTitle(ProgramFileName());
+}
+
+TPHPCore::~TPHPCore() {
+    Log("[.] \"" + ProgramFileName() + "\" finished.");
+    controls_.reset();
+    resManager_.reset();
+    executor_.reset();
+    FlushLog();
+    systemFunctions_.reset();
+    if (PHPCore == this) {
+        PHPCore = nullptr;
+    }
+}
+
+std::string TPHPCore::ProgramFileName() const {
+    return FileNameOf(exeName_);
+}
+
+std::string TPHPCore::GetExePath() const {
+    const auto slash = exeName_.rfind('/');
+    return slash == std::string::npos ? std::string("./") : exeName_.substr(0, slash + 1);
+}
+
+std::string TPHPCore::LogFileName() const {
+    const auto slash = exeName_.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = exeName_.rfind('.');
+    // A dot that starts the file name (".hidden") does not begin an extension.
+    if (dot != std::string::npos && dot > nameStart) {
+        return exeName_.substr(0, dot) + ".log";
+    }
+    return exeName_ + ".log";
+}
+
+void TPHPCore::Log(const std::string& message) {
+    if (message.compare(0, 3, "[#]") != 0) {
+        return;
+    }
+    logText_ += TimeStamp();
+    logText_ += message;
+    logText_ += "\r\n";
+    if (OnLogText) {
+        OnLogText(logText_);
+    }
+    FlushLog();
+}
+
+void TPHPCore::FlushLog() {
+    std::ofstream out(LogFileName(), std::ios::binary | std::ios::trunc);
+    if (!out) {
+        return;
+    }
+    out << logText_ << "\r\n";
+}
+
+void TPHPCore::ShowAlert(const std::string& text) {
+    platform::ShowMessage(text);
+}
+
+void TPHPCore::ShowBox(const std::string& caption, const std::string& text) {
+    platform::ShowMessage(text, caption);
+}
+
+void TPHPCore::EndWithoutEngine() {
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+bool TPHPCore::StartProject() {
+    Log("[.] StartProject");
+    if (!executor_->LoadEngineLibrary()) {
+        ShowAlert(std::string("Required library \"") + TPHP5Lib::kLibraryName + "\" is not found.");
+        return false;
+    }
+    Log("[.] External resource linked");
+    // Fetched before the engine starts, so its resource messages precede all engine messages.
+    const std::string mainCode = resManager_->GetResource("Main.php");
+    executor_->Start();
+    if (OnScriptRunning) {
+        OnScriptRunning(true);
+    }
+    executor_->Execute(mainCode, "Main.php");
+    if (OnScriptRunning) {
+        OnScriptRunning(false);
+    }
+    executor_->FlushOutput();
+    Log("[.] StartProject Ok");
+    return true;
+}
+
+void TPHPCore::StopProject() {
+    Log("[.] Stop Project");
+    executor_->Stop();
+    Log("[.] Stop Project Ok");
+}
+
+void TPHPCore::Uses(const std::string& unitName) {
+    Log("[+] Uses(" + unitName + ")");
+    const std::string code = resManager_->GetResource(unitName + ".php");
+    executor_->Execute(code, unitName + ".php");
+}
+
+std::string TPHPCore::GetResource(const std::string& name) {
+    return resManager_->GetResource(name);
+}
+
+void TPHPCore::EvalCallback(const std::string& code) {
+    executor_->Execute(code, "EvalCallback");
+}
+
+} // namespace runtime

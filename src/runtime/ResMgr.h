@@ -1,0 +1,52 @@
+#pragma once
+// The resource manager of a run: serves Main.php, script units, images and whatever scripts fetch by
+// name. It reads the package appended to the program file once, at construction, and then answers
+// lookups from a folder (the project folder the package names, or a fixed folder under the documents
+// folder when the program carries no package) or from the package's own entries.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class TMemoryStream;
+class TZIPStrPack;
+
+namespace runtime {
+
+// Marker at the very end of a program file that carries a package.
+inline constexpr char kPackageMarker[] = "*KestrumBuilder*";
+// Entry of the package naming the project folder.
+inline constexpr char kProjectPathEntry[] = "scrivel.project.path";
+
+class TResManager {
+public:
+    using TLogFunc = std::function<void(const std::string&)>;
+
+    // `programFile` is the running program's full path; `documentsFolder` the user's documents folder
+    // ending with "/"; `log` receives the manager's messages.
+    TResManager(const std::string& programFile, std::string documentsFolder, TLogFunc log);
+    ~TResManager();
+    TResManager(const TResManager&) = delete;
+    TResManager& operator=(const TResManager&) = delete;
+
+    // The content of resource `name`; empty when it cannot be found.
+    std::string GetResource(const std::string& name);
+
+    bool HasPackage() const { return pack_ != nullptr; }
+    const std::string& ProjectPath() const { return projectPath_; }
+    // Folder mode when there is no package or it names a project folder.
+    bool FolderMode() const { return pack_ == nullptr || !projectPath_.empty(); }
+    // The folder that folder mode reads from, ending with "/".
+    std::string BaseFolder() const;
+
+private:
+    void ReadPackage(const std::string& programFile);
+
+    std::string documentsFolder_;
+    TLogFunc log_;
+    std::unique_ptr<TMemoryStream> packStream_;
+    std::unique_ptr<TZIPStrPack> pack_;
+    std::string projectPath_;
+};
+
+} // namespace runtime

@@ -1,0 +1,106 @@
+// The native class bridge on the real engine, inside the test process: argument reading, results,
+// property dispatch, nested dispatch and the link property.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "BridgeProbe.h"
+
+using namespace rtkit;
+using ::testing::ElementsAre;
+
+namespace {
+
+class Bridge : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { run = new TEngineRun(); }
+    static void TearDownTestSuite() {
+        delete run;
+        run = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(run->Started()); }
+    // Warnings become recorded lines, so tests see them.
+    static std::vector<std::string> Php(const std::string& body) {
+        return run->Run(
+            "<?php set_error_handler(function($n, $s) { Rem('warning: ' . $s); return true; });\n" + body +
+            "\nrestore_error_handler(); ?>");
+    }
+    static TEngineRun* run;
+};
+TEngineRun* Bridge::run = nullptr;
+
+TEST_F(Bridge, ArgumentsAreReadByKindAndMethodNamesIgnoreCase) {
+    EXPECT_THAT(Php("$p = new Probe;\n"
+                    "Rem($p->echo(1.5, 'text', 7));\n"
+                    "Rem($p->ECHO(true, 5, '7'));\n"
+                    "Rem($p->Echo());\n"
+                    "$s = 'by ref'; $r = &$s; Rem($p->Echo($r, $r, 3, 4));\n"
+                    "Rem($p->Pairs(array('w' => '300', 'h' => 250, 5 => 'x', \"a\\0b\" => 'c')));\n"
+                    "Rem($p->Pairs('not an array') === '' ? 'empty' : 'x');"),
+                ElementsAre("[#] double(x)|text|7|3", "[#] 1||0|3", "[#] NIL||0|0", "[#] by ref|by ref|3|4",
+                            "[#] [w=300][h=][=x][a=c]", "[#] empty"));
+}
+
+TEST_F(Bridge, PropertiesDispatchToGetAndSetProp) {
+    EXPECT_THAT(Php("$p = new Probe;\n"
+                    "Rem($p->Answer); Rem(var_export($p->Missing, true));\n"
+                    "$p->Title = 'T'; Rem($p->Read('last'));\n"
+                    "$p->flag = false; Rem($p->Read('last'));\n"
+                    "Rem($p->Read('nothing'));\n"
+                    "$p->Store('tag', 'stored'); Rem($p->tag); Rem($p->Read('tag'));\n"
+                    "Rem($p->Twice());"),
+                ElementsAre("[#] 42", "[#] NULL", "[#] Title=T|T", "[#] flag=0|", "[#] ?", "[#] stored",
+                            "[#] stored", "[#] second"));
+}
+
+TEST_F(Bridge, ScriptSubclassesDispatchToTheirNativeRoot) {
+    EXPECT_THAT(Php("class PA extends Probe { function Echo() { return 'script'; } }\n"
+                    "class PB extends PA {}\n"
+                    "$b = new PB; Rem($b->Echo()); Rem($b->Ping(1)); Rem($b->Answer);"),
+                ElementsAre("[#] script", "[#] 2", "[#] 42"));
+}
+
+TEST_F(Bridge, NestedDispatchKeepsTheInterruptedCallsContext) {
+    // The outer native call runs event code that makes native calls of its own (one of them nesting
+    // again); afterwards the outer call still reads its own arguments and object.
+    EXPECT_THAT(Php("$outer = new Probe; $outer->Store('tag', 'outer');\n"
+                    "$GLOBALS['inner'] = new Probe; $GLOBALS['inner']->Store('tag', 'inner');\n"
+                    "Rem($outer->Nest('<?php Rem($GLOBALS[\"inner\"]->Echo(\"e\", \"x\", 1));'\n"
+                    "  . ' Rem($GLOBALS[\"inner\"]->Nest(\"<?php Rem(2);\", \"deep\")); ?>', 'mine'));"),
+                ElementsAre("[#] e|x|1|3", "[#] 2", "[#] deep/inner", "[#] mine/outer"));
+}
+
+TEST_F(Bridge, FatalErrorInEventCodeEndsOnlyThatCode) {
+    EXPECT_THAT(Php("$p = new Probe; $p->Store('tag', 't');\n"
+                    "Rem($p->Nest('<?php function dup1() {} function dup1() {} ?>', 'after'));"),
+                ElementsAre("[#] after/t"));
+}
+
+TEST_F(Bridge, LinkPropertyReachesOnlyLiveObjectsOfItsKind) {
+    EXPECT_THAT(
+        Php("$a = new Probe; $a->Link('first'); Rem($a->Use());\n"
+            "$b = new Probe; Rem($b->Use());\n"                    // no link
+            "$b->Store('__ksObj', $a->__ksObj); Rem($b->Use());\n" // the same live object
+            "$b->__ksObj = '140737488355328'; Rem($b->Use());\n"   // forged (an address-like number)
+            "$b->__ksObj = '1x'; Rem($b->Use());\n"                // not a number
+            "Rem($b->UseOther($a)); Rem($b->UseOther(5));\n"
+            "$a->FreeAll(); Rem($a->Use());"), // stale
+        ElementsAre(
+            "[#] first", "[#] warning: Probe: the object is not linked to a live native object", "[#] none",
+            "[#] first", "[#] warning: Probe: the object is not linked to a live native object", "[#] none",
+            "[#] warning: Probe: the object is not linked to a live native object", "[#] none", "[#] first",
+            "[#] warning: Probe: the object is not linked to a live native object", "[#] none",
+            "[#] warning: Probe: the object is not linked to a live native object", "[#] none"));
+}
+
+TEST_F(Bridge, OutputBecomesLinesOnlyAtLineFeeds) {
+    runtime::TPHPExecutor& ex = run->Core().Executor();
+    // Output lines are offered to the log (and discarded there); the pending part stays buffered.
+    const std::size_t before = run->Core().LogText().size();
+    ex.Execute("<?php echo 'a'; ?>", "T");
+    ex.Execute("<?php echo \"b\\nc\"; Rem('r'); ?>", "T");
+    ex.FlushOutput();
+    EXPECT_THAT(LogMessages(run->Core().LogText().substr(before) + "\r\n"), ElementsAre("[#] r"));
+}
+
+} // namespace

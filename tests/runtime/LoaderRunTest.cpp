@@ -1,0 +1,248 @@
+// End-to-end runs of built programs on the real PHP engine: a copy of the loader with a package
+// appended, run unattended; checks the log file, the alerts on standard error and the exit code.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "RuntimeKit.h"
+
+using namespace rtkit;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+// Lines of standard error that are alerts of the program ("caption: text").
+std::vector<std::string> Alerts(const TRunResult& r, const std::string& caption) {
+    std::vector<std::string> out;
+    for (const std::string& line : Lines(r.Stderr)) {
+        if (line.rfind(caption + ": ", 0) == 0) {
+            out.push_back(line.substr(caption.size() + 2));
+        }
+    }
+    return out;
+}
+
+// A project folder with the given files and a program whose package names that folder.
+struct TFolderProject {
+    TTempDir dir;
+    std::string program;
+    using TFiles = std::vector<std::pair<std::string, std::string>>;
+    TFolderProject(std::initializer_list<std::pair<std::string, std::string>> files,
+                   const std::string& exeName = "Calc.exe")
+        : TFolderProject(TFiles(files), exeName) {}
+    TFolderProject(const TFiles& files, const std::string& exeName) {
+        for (const auto& [name, content] : files) {
+            dir.Write("Prj/" + name, content);
+        }
+        dir.Write("exe/.keep", "");
+        // The builder writes the project folder with its trailing separator and one more.
+        program = MakeProgram(dir.Path() + "/exe", exeName,
+                              Trailer(MakeZip({{"scrivel.project.path", dir.Path() + "/Prj//"}}, true)));
+    }
+    std::string Log() const { return ReadFile(program.substr(0, program.rfind('.')) + ".log"); }
+};
+
+TEST(LoaderRun, RemRecordsValuesByKindAndOutputIsNeverRecorded) {
+    TFolderProject p({{"Main.php", "<?php\n"
+                                   "echo \"a\\nb\";\n"
+                                   "Rem(\"hello\"); rem(42); REM(true); Rem(false); Rem(1.5); Rem(null);\n"
+                                   "Rem(array(1)); Rem(new stdClass); Rem(); Rem(\"x\\0y\");\n"
+                                   "echo \"c\\r\\n\";\n"
+                                   "?>tail text"}});
+    const TRunResult r = RunProgram(p.program);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_THAT(LogMessages(p.Log()),
+                ElementsAre("[#] hello", "[#] 42", "[#] 1", "[#] 0", "[#] double(x)", "[#] NULL",
+                            "[#] array()", "[#] object()", "[#] NIL", std::string("[#] x\0y", 7)));
+    EXPECT_TRUE(Alerts(r, "Calc.exe").empty()) << r.Stderr;
+    EXPECT_EQ(r.Stdout, "");
+}
+
+TEST(LoaderRun, RunWithoutRemLeavesOnlyAnEmptyLine) {
+    TFolderProject p({{"Main.php", "<?php echo 'nothing recorded'; ?>"}}, "My App.exe");
+    const TRunResult r = RunProgram(p.program);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(ReadFile(p.dir.Path() + "/exe/My App.log"), "\r\n");
+}
+
+TEST(LoaderRun, AlertIsCaptionedWithTheProgramNameUntilTheScriptSetsTheTitle) {
+    TFolderProject p({{"Main.php", "<?php Alert('hi'); $WIN32APPBONES->title = 'My Tool'; Alert(7); ?>"}},
+                     "My App.exe");
+    const TRunResult r = RunProgram(p.program);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_THAT(Alerts(r, "My App.exe"), ElementsAre("hi"));
+    EXPECT_THAT(Alerts(r, "My Tool"), ElementsAre("7"));
+}
+
+TEST(LoaderRun, UsesRunsUnitsInOrderEveryTimeAndFallsBackToTheLibraryFolder) {
+    TFolderProject p({{"Main.php", "<?php Uses('A', 'B'); Uses('A'); Uses('Missing'); Rem('end'); ?>"},
+                      {"A.php", "<?php Rem('A'); Uses('Lib'); Rem('A done'); ?>"},
+                      {"B.php", "<?php Rem('B'); ?>"},
+                      {"../KM.Inc/Lib.php", "<?php Rem('Lib'); ?>"}});
+    const TRunResult r = RunProgram(p.program);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_THAT(LogMessages(p.Log()), ElementsAre("[#] A", "[#] Lib", "[#] A done", "[#] B", "[#] A",
+                                                  "[#] Lib", "[#] A done", "[#] end"));
+    EXPECT_TRUE(Alerts(r, "Calc.exe").empty()) << r.Stderr;
+}
+
+TEST(LoaderRun, UsesReadsEveryArgumentHoweverMany) {
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"Main.php", "<?php Uses('U1','U2','U3','U4','U5','U6','U7','U8','U9'); ?>"}};
+    for (int i = 1; i <= 9; ++i) {
+        files.push_back({"U" + std::to_string(i) + ".php", "<?php Rem(" + std::to_string(i) + "); ?>"});
+    }
+    TFolderProject p(files, "Calc.exe");
+    RunProgram(p.program);
+    EXPECT_THAT(LogMessages(p.Log()),
+                ElementsAre("[#] 1", "[#] 2", "[#] 3", "[#] 4", "[#] 5", "[#] 6", "[#] 7", "[#] 8", "[#] 9"));
+}
+
+TEST(LoaderRun, FolderModeReachesSubfoldersThroughBackslashNames) {
+    TFolderProject p({{"Main.php", "<?php Rem(Win32AppBones()->getresource('texts\\\\note.txt'));\n"
+                                   "Rem(strlen(WIN32APPBONES()->GetResource('none.txt'))); ?>"},
+                      {"texts/note.txt", "from a subfolder"}});
+    RunProgram(p.program);
+    EXPECT_THAT(LogMessages(p.Log()), ElementsAre("[#] from a subfolder", "[#] 0"));
+}
+
+TEST(LoaderRun, PackageModeServesStoredAndDeflatedEntriesIgnoringCase) {
+    for (bool deflate : {false, true}) {
+        TTempDir dir;
+        const std::string big(5000, 'z');
+        const std::string zip = MakeZip({{"Main.php", "<?php Uses('proto'); Rem(strlen(Win32AppBones()->"
+                                                      "GetResource('DATA/Big.txt'))); ?>"},
+                                         {"Proto.php", "<?php Rem('proto unit'); ?>"},
+                                         {"data/big.txt", big}},
+                                        deflate);
+        const std::string program = MakeProgram(dir.Path(), "Pack", Trailer(zip));
+        const TRunResult r = RunProgram(program);
+        EXPECT_EQ(r.ExitCode, 0);
+        EXPECT_THAT(LogMessages(ReadFile(dir.Path() + "/Pack.log")),
+                    ElementsAre("[#] proto unit", "[#] 5000"))
+            << "deflate=" << deflate;
+    }
+}
+
+TEST(LoaderRun, PackageWrittenByInfoZipIsRead) {
+    TTempDir dir;
+    dir.Write("src/Main.php", "<?php Rem('zipped by zip'); ?>");
+    ASSERT_EQ(std::system(("cd '" + dir.Path() + "/src' && zip -q -9 ../p.zip Main.php").c_str()), 0);
+    const std::string program = MakeProgram(dir.Path(), "Z", Trailer(ReadFile(dir.Path() + "/p.zip")));
+    RunProgram(program);
+    EXPECT_THAT(LogMessages(ReadFile(dir.Path() + "/Z.log")), ElementsAre("[#] zipped by zip"));
+}
+
+// Without a usable package the loader reads the documents fallback folder.
+TEST(LoaderRun, NoOrDamagedPackageFallsBackToTheDocumentsFolder) {
+    const std::string zip = MakeZip({{"Main.php", "<?php Rem('from package'); ?>"}}, false);
+    std::string negative = zip + std::string("\xff\xff\xff\xff", 4) + "*KestrumBuilder*";
+    std::string tooLong = zip + std::string("\xff\xff\xff\x7f", 4) + "*KestrumBuilder*";
+    std::string notZip = Trailer(std::string(300, 'q'));
+    std::string otherCase = zip + std::string(4, '\0') + "*kestrumbuilder*";
+    const std::vector<std::pair<std::string, std::string>> cases = {{"bare loader", ""},
+                                                                    {"negative length", negative},
+                                                                    {"length beyond the file", tooLong},
+                                                                    {"not an archive", notZip},
+                                                                    {"marker in other case", otherCase}};
+    for (const auto& [label, appended] : cases) {
+        TTempDir home;
+        home.Write("Documents/KS Projects/CDAR/Main.php", "<?php Rem('from documents'); ?>");
+        home.Write("exe/.keep", "");
+        const std::string program = MakeProgram(home.Path() + "/exe", "Doc", appended);
+        const TRunResult r =
+            RunProgram(program, {"HOME=" + home.Path(), "XDG_CONFIG_HOME=" + home.Path() + "/.config"});
+        EXPECT_EQ(r.ExitCode, 0) << label;
+        EXPECT_THAT(LogMessages(ReadFile(home.Path() + "/exe/Doc.log")), ElementsAre("[#] from documents"))
+            << label << "\n"
+            << r.Stderr;
+    }
+}
+
+TEST(LoaderRun, FatalErrorAbandonsOnlyItsCodeText) {
+    // An uncaught error ends Main.php; a compile-time fatal error in a unit abandons that unit only.
+    TFolderProject p({{"Main.php", "<?php Rem('start'); Uses('F'); Rem('after first'); Uses('F');\n"
+                                   "Rem('after second'); nofunction(); Rem('never'); ?>"},
+                      {"F.php", "<?php function f() {} Rem('F'); ?>"}});
+    const TRunResult r = RunProgram(p.program);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_THAT(LogMessages(p.Log()),
+                ElementsAre("[#] start", "[#] F", "[#] after first", "[#] after second"));
+    const std::vector<std::string> alerts = Alerts(r, "Calc.exe");
+    ASSERT_EQ(alerts.size(), 2u) << r.Stderr;
+    EXPECT_THAT(alerts[0], HasSubstr("Cannot redeclare f()"));
+    EXPECT_THAT(alerts[0], HasSubstr("F.php"));
+    EXPECT_THAT(alerts[1], HasSubstr("Call to undefined function nofunction()"));
+    EXPECT_THAT(alerts[1], HasSubstr("Main.php"));
+}
+
+TEST(LoaderRun, ParseErrorIsReportedAndTheRunEndsNormally) {
+    TFolderProject p({{"Main.php", "<?php Rem('x') Rem('y'); ?>"}});
+    const TRunResult r = RunProgram(p.program);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(p.Log(), "\r\n");
+    const std::vector<std::string> alerts = Alerts(r, "Calc.exe");
+    ASSERT_EQ(alerts.size(), 1u) << r.Stderr;
+    EXPECT_THAT(alerts[0], HasSubstr("syntax error"));
+}
+
+TEST(LoaderRun, ExitInAUnitEndsTheScript) {
+    TFolderProject p({{"Main.php", "<?php Rem('a'); Uses('X'); Rem('not reached'); ?>"},
+                      {"X.php", "<?php Rem('x'); exit; ?>"}});
+    const TRunResult r = RunProgram(p.program);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_THAT(LogMessages(p.Log()), ElementsAre("[#] a", "[#] x"));
+}
+
+TEST(LoaderRun, GlobalObjectsAndBridgeDispatch) {
+    TFolderProject p({{"Main.php", R"(<?php
+foreach (array('WIN32APPBONES','WIN32WNDBONES','WIN32CTLBONES','FILES','CLIPBOARD','EXPLORER') as $n) {
+    Rem(get_class($GLOBALS[$n]) . ' ' . (call_user_func($n) === $GLOBALS[$n] ? 'same' : 'other'));
+}
+class A extends Win32AppBones {}
+class B extends A { function Own() { return 'own'; } }
+$b = new B;
+Rem($b->ExePath === dirname($b->exename) . '/' ? 'path ok' : 'path wrong');
+Rem($b->Own());
+Rem(var_export(Files()->NoSuchMethod(), true));
+Rem(var_export($b->Caption, true));
+$b->anything = 5;
+Rem(var_export(isset($b->anything), true));
+?>)"}});
+    const TRunResult r = RunProgram(p.program);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_THAT(LogMessages(p.Log()),
+                ElementsAre("[#] Win32AppBones same", "[#] Win32WndBones same", "[#] Win32CtlBones same",
+                            "[#] Files same", "[#] Clipboard same", "[#] Explorer same", "[#] path ok",
+                            "[#] own", "[#] NULL", "[#] NULL", "[#] false"));
+    EXPECT_TRUE(Alerts(r, "Calc.exe").empty()) << r.Stderr;
+}
+
+TEST(LoaderRun, WindowFunctionsAnswerForHandlesThatAreNotWindows) {
+    TFolderProject p(
+        {{"Main.php", "<?php Rem(SendMessage(0, 12, 0, 'Hello')); Rem(SendMessage(987654, 14));\n"
+                      "Rem(var_export(SetWindowText(0, 'x'), true)); SetWindowPos(5, 1, 2);\n"
+                      "SetWindowSize(0, 10, 10); Rem('done'); ?>"}});
+    const TRunResult r = RunProgram(p.program);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_THAT(LogMessages(p.Log()), ElementsAre("[#] 0", "[#] 0", "[#] false", "[#] done"));
+}
+
+TEST(LoaderRun, MissingEngineShowsTheBoxAndLeavesTheLogAlone) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"no such file", "/nonexistent/libphp8.2.so"},
+        {"not a PHP library", "/lib/x86_64-linux-gnu/libz.so.1"}};
+    for (const auto& [label, library] : cases) {
+        TFolderProject p({{"Main.php", "<?php Rem('must not run'); ?>"}});
+        p.dir.Write("exe/Calc.log", "earlier run");
+        const TRunResult r = RunProgram(p.program, {"SCRIVEL_PHP_LIBRARY=" + library});
+        EXPECT_EQ(r.ExitCode, 0) << label;
+        EXPECT_THAT(Alerts(r, "Calc.exe"), ElementsAre("Required library \"libphp8.2.so\" is not found."))
+            << label << "\n"
+            << r.Stderr;
+        EXPECT_EQ(p.Log(), "earlier run") << label;
+    }
+}
+
+} // namespace

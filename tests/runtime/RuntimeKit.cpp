@@ -1,0 +1,163 @@
+#include "RuntimeKit.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace rtkit {
+
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') {
+            q += "'\\''";
+        } else {
+            q += c;
+        }
+    }
+    return q + "'";
+}
+
+} // namespace
+
+TTempDir::TTempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "scrivel-rt-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = tmpl;
+}
+
+TTempDir::~TTempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+void TTempDir::Write(const std::string& relative, const std::string& content) const {
+    const fs::path p = fs::path(path_) / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool FileExists(const std::string& path) {
+    return fs::exists(path);
+}
+
+std::string LoaderFile() {
+    return SCRIVEL_LOADER;
+}
+
+std::string ModuleFile() {
+    return (fs::path(SCRIVEL_LOADER).parent_path() / "libscrivel_php.so").string();
+}
+
+std::string MakeZip(const std::vector<std::pair<std::string, std::string>>& entries, bool deflate) {
+    TTempDir dir;
+    std::string script = "import sys, zipfile\n"
+                         "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED if sys.argv[2] == '1' "
+                         "else zipfile.ZIP_STORED)\n"
+                         "for i in range(3, len(sys.argv), 2):\n"
+                         "    z.writestr(sys.argv[i], open(sys.argv[i + 1], 'rb').read())\n"
+                         "z.close()\n";
+    dir.Write("make.py", script);
+    std::string cmd = "/usr/bin/python3 " + Quote(dir.Path() + "/make.py") + " " +
+                      Quote(dir.Path() + "/out.zip") + (deflate ? " 1" : " 0");
+    int n = 0;
+    for (const auto& [name, content] : entries) {
+        const std::string file = "c" + std::to_string(n++);
+        dir.Write(file, content);
+        cmd += " " + Quote(name) + " " + Quote(dir.Path() + "/" + file);
+    }
+    if (std::system(cmd.c_str()) != 0) {
+        throw std::runtime_error("python zipfile failed");
+    }
+    return ReadFile(dir.Path() + "/out.zip");
+}
+
+std::string Trailer(const std::string& archive) {
+    std::string out = archive;
+    const auto n = static_cast<std::uint32_t>(archive.size());
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+    }
+    return out + "*KestrumBuilder*";
+}
+
+std::string MakeProgram(const std::string& dir, const std::string& name, const std::string& appended) {
+    const std::string path = dir + "/" + name;
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << ReadFile(LoaderFile()) << appended;
+    }
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    fs::copy_file(ModuleFile(), dir + "/libscrivel_php.so", fs::copy_options::skip_existing);
+    return path;
+}
+
+TRunResult RunProgram(const std::string& program, const std::vector<std::string>& env) {
+    const fs::path prog(program);
+    const std::string dir = prog.parent_path().string();
+    TTempDir out;
+    std::string cmd = "cd " + Quote(dir) + " && env SCRIVEL_UNATTENDED=1 QT_QPA_PLATFORM=offscreen";
+    for (const std::string& e : env) {
+        const auto eq = e.find('=');
+        if (eq != std::string::npos && eq + 1 == e.size()) {
+            cmd += " -u " + Quote(e.substr(0, eq));
+        } else {
+            cmd += " " + Quote(e);
+        }
+    }
+    cmd += " " + Quote(program) + " >" + Quote(out.Path() + "/o") + " 2>" + Quote(out.Path() + "/e") +
+           " </dev/null";
+    const int status = std::system(cmd.c_str());
+    TRunResult r;
+    r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.Stdout = ReadFile(out.Path() + "/o");
+    r.Stderr = ReadFile(out.Path() + "/e");
+    return r;
+}
+
+std::vector<std::string> LogMessages(const std::string& logText) {
+    static const std::regex stamp(R"(^\d\d:\d\d:\d\d\.\d\d $)");
+    std::vector<std::string> messages;
+    if (logText.size() < 2 || logText.compare(logText.size() - 2, 2, "\r\n") != 0) {
+        return {"<malformed log>", logText};
+    }
+    const std::string body = logText.substr(0, logText.size() - 2);
+    std::size_t pos = 0;
+    while (pos < body.size()) {
+        const std::size_t end = body.find("\r\n", pos);
+        if (end == std::string::npos || end - pos < 12 || !std::regex_match(body.substr(pos, 12), stamp)) {
+            return {"<malformed log>", logText};
+        }
+        messages.push_back(body.substr(pos + 12, end - pos - 12));
+        pos = end + 2;
+    }
+    return messages;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace rtkit
