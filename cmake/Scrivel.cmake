@@ -35,3 +35,15 @@ function(scrivel_add_fuzzer name)
     endif()
     set_tests_properties(${name} PROPERTIES LABELS "fuzz" TIMEOUT 300)
 endfunction()
+
+# scrivel_place_in_dist(TARGET [SUBDIR dir])
+# Builds the target straight into the ready-to-run folder build/dist (or a folder inside it), so the
+# programs find each other and their data the way they will when installed.
+function(scrivel_place_in_dist target)
+    cmake_parse_arguments(P "" "SUBDIR" "" ${ARGN})
+    set(dir ${CMAKE_BINARY_DIR}/dist)
+    if(P_SUBDIR)
+        set(dir ${dir}/${P_SUBDIR})
+    endif()
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir} LIBRARY_OUTPUT_DIRECTORY ${dir})
+endfunction()

@@ -1,0 +1,77 @@
+#include "CommandLine.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+#include "AppLogic.h"
+#include "AppObjects.h"
+#include "KMINI.h"
+#include "SysFuncs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+} // namespace
+
+bool IsCommandLine(const std::vector<std::string>& args) {
+    return !args.empty() && (args[0] == "--build" || args[0] == "--run");
+}
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const std::string& loaderFolder) {
+    if (args.size() != 2 || !IsCommandLine(args)) {
+        err << "Usage: Scrivel --build FILE.ksp | --run FILE.ksp\n";
+        return 2;
+    }
+    const bool run = args[0] == "--run";
+    const std::string file = args[1];
+
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+        err << "Scrivel: cannot open project \"" << file << "\": it is a folder\n";
+        return 1;
+    }
+    if (std::ifstream probe(file, std::ios::binary); !probe) {
+        err << "Scrivel: cannot open project \"" << file << "\": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+
+    TSystemFunctions sys;
+    TKestrumINI settings; // the IDE's own settings are neither read nor changed
+    TAppObjects objects(settings, {});
+    TAppLogic logic(objects, sys);
+    if (!loaderFolder.empty())
+        logic.SetLoaderFolder(loaderFolder);
+    std::string firstError;
+    auto report = [&](const std::string& text) {
+        err << "Scrivel: " << OneLine(text) << "\n";
+        if (firstError.empty())
+            firstError = text;
+    };
+    logic.SetAlertReporter(report);
+    logic.SetErrorReporter(report);
+
+    logic.OpenProject(fs::absolute(file, ec).lexically_normal().string());
+    if (!logic.SaveProject() || !logic.Build() || !logic.SaveProject())
+        return 1;
+    if (!run) {
+        out << logic.ProgramPath() << "\n";
+        return 0;
+    }
+    if (!logic.Run())
+        return 1;
+    out << logic.RunLog();
+    out.flush();
+    return 0;
+}

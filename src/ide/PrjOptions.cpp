@@ -1,0 +1,63 @@
+#include "PrjOptions.h"
+
+#include "AppLogic.h"
+#include "KSProject.h"
+
+TPrjOptions::TPrjOptions(TKSProject& project, TOptionGrid* grid) : project_(project), grid_(grid) {}
+
+const std::vector<TOptionPair>& TPrjOptions::Pairs() {
+    static const std::vector<TOptionPair> pairs = {
+        {"Project description", "Project.Description"},
+        {"", ""},
+        {"Version major", "Version.Major"},
+        {"Version minor", "Version.Minor"},
+        {"Version build", "Version.Build"},
+        {"Version stage", "Version.Stage"},
+        {"", ""},
+        {"Project Title", "Project.Title"},
+        {"Produced exe-file", "Build.ExeName"},
+        {"", ""},
+        {"Run parameters", "Run.Parameters"},
+        {"", ""},
+        {"Author name", "Authorship.Name"},
+        {"Author e-mail", "Authorship.EMail"},
+        {"Author company", "Authorship.Company"},
+        {"Author homepage", "Authorship.HomePage"},
+        {"Author comments", "Authorship.Comments"},
+    };
+    return pairs;
+}
+
+std::vector<TOptionRow> TPrjOptions::Rows() {
+    std::vector<TOptionRow> rows;
+    for (const TOptionPair& pair : Pairs()) {
+        if (pair.Key.empty())
+            rows.push_back({" ", ""});
+        else
+            rows.push_back({pair.Caption, project_.Store.ReadString(pair.Key)});
+    }
+    return rows;
+}
+
+void TPrjOptions::FillGrid() {
+    if (grid_)
+        grid_->SetRows(Rows());
+}
+
+bool TPrjOptions::ApplyRow(TAppLogic* logic) {
+    if (!grid_)
+        return false;
+    const std::string key = grid_->CurrentKey();
+    if (key.find_first_not_of(" \t") == std::string::npos)
+        return false;
+    const std::string value = grid_->Value(key);
+    for (const TOptionPair& pair : Pairs())
+        if (!pair.Key.empty() && pair.Caption == key)
+            project_.Store.WriteString(pair.Key, value);
+    if (logic)
+        logic->SaveProject();
+    else
+        project_.Save();
+    FillGrid();
+    return true;
+}

@@ -1,0 +1,83 @@
+#include "SafeSave.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Reason(const std::string& path, int err) {
+    return "Cannot write \"" + path + "\": " + std::strerror(err);
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+} // namespace
+
+std::string WriteFileAtomically(const std::string& pathIn, const std::string& data, int newMode) {
+    std::string path = pathIn;
+    std::error_code ec;
+    if (fs::is_symlink(path, ec)) {
+        const fs::path target = fs::weakly_canonical(path, ec);
+        if (!ec)
+            path = target.string();
+    }
+
+    struct stat st {};
+    mode_t mode = 0666 & ~CurrentUmask();
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return Reason(pathIn, EISDIR);
+        if (::access(path.c_str(), W_OK) != 0)
+            return Reason(pathIn, errno);
+        mode = st.st_mode & 07777;
+    }
+    if (newMode >= 0)
+        mode = static_cast<mode_t>(newMode) & ~CurrentUmask() & 07777;
+
+    std::string temp = path + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return Reason(pathIn, errno);
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return Reason(pathIn, err);
+    };
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return Reason(pathIn, err);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return Reason(pathIn, err);
+    }
+    return {};
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Saving a whole file so that a crash or a full disk never leaves it truncated: the text goes to a
+// temporary file in the same folder, which then replaces the file in one step.
+
+#include <string>
+
+// Writes `data` as the file `path`. Returns an empty string on success, otherwise a one-line reason
+// (the file keeps its previous content). A file that exists but may not be written (read-only) is not
+// replaced. A symbolic link is followed: the file it names is replaced, the link stays.
+// `mode` gives the new file's permission bits (the process's umask still applies); by default an
+// existing file keeps its bits and a new one gets 0666 less the umask.
+std::string WriteFileAtomically(const std::string& path, const std::string& data, int mode = -1);

@@ -1,0 +1,67 @@
+#include "Startup.h"
+
+#include <QCoreApplication>
+
+#include "Install.h"
+#include "MsgBox.h"
+#include "MultiLog.h"
+#include "SafeSave.h"
+
+std::string ReplaceExtension(const std::string& programPath, const std::string& extension) {
+    const auto slash = programPath.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = programPath.rfind('.');
+    if (dot != std::string::npos && dot > nameStart)
+        return programPath.substr(0, dot) + extension;
+    return programPath + extension;
+}
+
+TIDE::TIDE(TIDEPaths paths) {
+    sys_ = std::make_unique<TSystemFunctions>();
+    settings_ = std::make_unique<TKestrumINI>();
+    settingsFile_ =
+        paths.SettingsFile.empty() ? ReplaceExtension(sys_->GetExeName(), ".ini") : paths.SettingsFile;
+    try {
+        settings_->LoadFromFile(settingsFile_);
+    } catch (const std::exception&) {
+        // A missing or unreadable settings file starts with empty settings.
+    }
+    objects_ = std::make_unique<TAppObjects>(*settings_, settingsFile_);
+    logic_ = std::make_unique<TAppLogic>(*objects_, *sys_);
+    if (!paths.LoaderFolder.empty())
+        logic_->SetLoaderFolder(paths.LoaderFolder);
+
+    if (settings_->ReadBool("Init.Requires")) {
+        multilog::LogLine("First-run installation");
+        InstallSamples(*settings_,
+                       paths.DocumentsFolder.empty() ? sys_->GetDocumentsFolder() : paths.DocumentsFolder,
+                       paths.SampleFolder.empty() ? sys_->GetExePath() + "prjzip/" : paths.SampleFolder);
+    }
+    settings_->WriteBool("Init.Requires", false);
+    const std::string err = objects_->SaveSettings();
+    if (!err.empty())
+        logic_->ReportError("The settings could not be saved.\n" + err);
+    logic_->OpenLastProject();
+}
+
+TIDE::~TIDE() {
+    Shutdown();
+}
+
+void TIDE::Shutdown() {
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    if (QCoreApplication::instance())
+        CloseAllForms();
+    logic_.reset();
+    objects_.reset();
+    // The settings store outlives the project holder, so it is saved here directly.
+    const std::string err = WriteFileAtomically(settingsFile_, settings_->SaveToString());
+    if (!err.empty()) {
+        multilog::LogLine(err);
+        platform::ShowError("The settings could not be saved.\n" + err);
+    }
+    settings_.reset();
+    sys_.reset();
+}

@@ -1,0 +1,225 @@
+// The builder: the icon search and patch, the package, the program file and the files beside it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include <QImage>
+
+#include "IdeTestKit.h"
+#include "KSProject.h"
+#include "LoaderIcon.h"
+#include "PKZIP.h"
+#include "ProjectBuilder.h"
+
+using namespace idekit;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The loader's own icon image (header, pixels, mask).
+std::string LoaderImage() {
+    return std::string(reinterpret_cast<const char*>(loadericon::LoaderIconBytes()), loadericon::kImageSize);
+}
+// The 48-byte marker, taken from the loader's image.
+std::string Marker() {
+    return LoaderImage().substr(loadericon::kHeaderSize + loadericon::kMarkerOffset, loadericon::kMarkerSize);
+}
+
+// A stand-in loader: `before` filler bytes, the icon image, `after` filler bytes.
+std::string FakeLoader(std::size_t before, std::size_t after) {
+    std::string s;
+    for (std::size_t i = 0; i < before; ++i)
+        s += static_cast<char>('a' + i % 26);
+    s += LoaderImage();
+    for (std::size_t i = 0; i < after; ++i)
+        s += static_cast<char>('A' + i % 26);
+    return s;
+}
+
+} // namespace
+
+TEST(LoaderIcon, ImageHasTheIconLayoutAndShowsAsAPicture) {
+    const std::string img = LoaderImage();
+    EXPECT_EQ(U32(img, 0), 40u);
+    EXPECT_EQ(U32(img, 4), 32u);
+    EXPECT_EQ(U32(img, 8), 64u);
+    EXPECT_EQ(static_cast<unsigned char>(img[14]), 24);
+    const QImage picture = loadericon::IconToImage(loadericon::LoaderIconBytes());
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(32, 32));
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);     // transparent corner
+    EXPECT_EQ(qAlpha(picture.pixel(16, 16)), 255); // opaque body
+    // The ribbon in the top row carries the marker's colours: pixel 12 is blue-green-red FF 6B 6B.
+    EXPECT_EQ(picture.pixel(12, 0), qRgba(0x6B, 0x6B, 0xFF, 0xFF));
+    EXPECT_TRUE(loadericon::IconToImage(reinterpret_cast<const std::uint8_t*>(std::string(3240, '\0').data()))
+                    .isNull());
+}
+
+TEST(IconSearch, FindsTheMarkerOnlyWhereTheBlockSearchReachesIt) {
+    const std::int64_t kPixelsToMarker = 3010;
+    struct Case {
+        const char* what;
+        std::size_t before, after;
+        bool found;
+    };
+    const Case cases[] = {
+        {"image near the end", 100, 10, true},
+        {"image at the very start of the file", 0, 5000, true},
+        {"image farther from the end than the searched blocks", 100, 1100000, false},
+    };
+    for (const Case& c : cases) {
+        const std::string program = FakeLoader(c.before, c.after);
+        EXPECT_EQ(FindIconPixels(program), c.found ? static_cast<std::int64_t>(c.before + 40) : -1) << c.what;
+    }
+
+    // A marker that starts 46 bytes before the end of a block (blocks counted back from the end of
+    // the file) crosses into the next block and is not found; 49 bytes before the end it is.
+    for (std::size_t tail : {46u, 49u}) {
+        const std::size_t markerAt = 3100;
+        std::string program = std::string(markerAt, 'x') + Marker();
+        program.resize(markerAt + tail + 2 * 4096, 'z');
+        EXPECT_EQ(FindIconPixels(program),
+                  tail == 49 ? static_cast<std::int64_t>(markerAt) - kPixelsToMarker : -1)
+            << "tail " << tail;
+    }
+
+    // Two images: the one farther from the end counts.
+    std::string two = FakeLoader(5000, 9000) + LoaderImage() + std::string(300, 'q');
+    EXPECT_EQ(FindIconPixels(two), 5040);
+    // A marker too close to the start for a whole image before it is ignored.
+    EXPECT_EQ(FindIconPixels(Marker() + std::string(5000, 'q')), -1);
+}
+
+TEST(IconPatch, WritesThePictureBottomRowFirstWithAnOpaqueMask) {
+    TTempDir dir;
+    // 40 x 40: only the top-left 32 x 32 pixels count.
+    WriteBmp(dir.Path() + "big.bmp", 40, 40,
+             [](int x, int y) { return unsigned(x * 6) << 16 | unsigned(y * 5) << 8 | 0x33u; });
+    std::string program = FakeLoader(700, 300);
+    const std::string original = program;
+    ASSERT_TRUE(PatchIcon(program, dir.Path() + "big.bmp"));
+    const std::size_t pixels = 700 + 40;
+    EXPECT_EQ(program.substr(0, pixels), original.substr(0, pixels)); // header and before unchanged
+    EXPECT_EQ(program.substr(pixels + 3200), original.substr(pixels + 3200));
+    for (int r = 0; r < 32; ++r)
+        for (int x = 0; x < 32; ++x) {
+            const int y = 31 - r;
+            const std::size_t at = pixels + r * 96 + x * 3;
+            ASSERT_EQ(static_cast<unsigned char>(program[at]), 0x33);
+            ASSERT_EQ(static_cast<unsigned char>(program[at + 1]), y * 5) << x << "," << y;
+            ASSERT_EQ(static_cast<unsigned char>(program[at + 2]), x * 6) << x << "," << y;
+        }
+    EXPECT_EQ(program.substr(pixels + 3072, 128), std::string(128, '\0'));
+
+    // 16 x 16: the top-left quarter; the picture's top row ends up in the last 96 pixel bytes.
+    WriteBmp(dir.Path() + "small.bmp", 16, 16, [](int, int y) { return y == 0 ? 0xFF0000u : 0x00FF00u; });
+    std::string small = FakeLoader(10, 10);
+    ASSERT_TRUE(PatchIcon(small, dir.Path() + "small.bmp"));
+    const std::string topRow = small.substr(10 + 40 + 31 * 96, 96);
+    EXPECT_EQ(topRow.substr(0, 3), std::string("\x00\x00\xFF", 3));
+    EXPECT_EQ(topRow.substr(16 * 3, 3), std::string("\x00\x00\x00", 3)); // padding
+    EXPECT_EQ(small.substr(10 + 40 + 30 * 96, 3), std::string("\x00\xFF\x00", 3));
+
+    // No picture: nothing changes. Not a bitmap: an error, nothing changes.
+    std::string keep = original;
+    EXPECT_FALSE(PatchIcon(keep, dir.Path() + "none.bmp"));
+    dir.Write("bad.bmp", "this is no bitmap");
+    EXPECT_THROW(PatchIcon(keep, dir.Path() + "bad.bmp"), EBuildError);
+    EXPECT_EQ(keep, original);
+}
+
+namespace {
+
+struct TBuildFixture : ::testing::Test {
+    TTempDir dir;
+    std::string loader;
+    std::string prjFile;
+    TKSProject project;
+
+    void SetUp() override {
+        loader = FakeLoader(2000, 1000);
+        dir.Write("ide/loader/ScrivelLdr", loader);
+        dir.Write("ide/loader/libscrivel_php.so", "module");
+        dir.Write("ide/loader/libphp8.2.so", "engine");
+        prjFile = dir.Write("Calc/Calc.ksp", "[Build]\r\nExeName=Calc.exe\r\n\r\n[Version]\r\nBuild=5\r\n");
+        project.Open(prjFile);
+    }
+    std::string Build() { return TProjectBuilder(dir.Path() + "ide/loader/").BuildProject(project); }
+};
+
+} // namespace
+
+TEST_F(TBuildFixture, ProgramIsTheLoaderThenThePackageNamingTheProjectFolder) {
+    const std::string program = Build();
+    EXPECT_EQ(program, dir.Path() + "Calc/exe/Calc.exe");
+    const std::string bytes = ReadFile(program);
+    ASSERT_GT(bytes.size(), loader.size() + 20);
+    EXPECT_EQ(bytes.substr(0, loader.size()), loader); // no appicon.bmp: the loader's own icon
+    EXPECT_EQ(bytes.substr(bytes.size() - 16), "*KestrumBuilder*");
+    const unsigned n = U32(bytes, bytes.size() - 20);
+    EXPECT_EQ(loader.size() + n + 20, bytes.size());
+    const std::string archive = bytes.substr(loader.size(), n);
+    EXPECT_EQ(archive.substr(0, 4), std::string("PK\3\4"));
+    TMemoryStream stream(archive);
+    TZIPStrPack pack(&stream);
+    EXPECT_EQ(pack.Names(), std::vector<std::string>{"scrivel.project.path"});
+    EXPECT_EQ(pack.GetContent("scrivel.project.path"), dir.Path() + "Calc//");
+
+    EXPECT_NE(fs::status(program).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(ReadFile(dir.Path() + "Calc/exe/libscrivel_php.so"), "module");
+    EXPECT_EQ(ReadFile(dir.Path() + "Calc/exe/libphp8.2.so"), "engine");
+    EXPECT_FALSE(Exists(dir.Path() + "Calc/exe/ScrivelLdr"));
+}
+
+TEST_F(TBuildFixture, EveryBuildRaisesTheBuildNumberInMemoryOnly) {
+    Build();
+    Build();
+    EXPECT_EQ(project.Store.ReadString("Version.Build"), "7");
+    EXPECT_NE(ReadFile(prjFile).find("Build=5"), std::string::npos);
+    project.Store.WriteString("Version.Build", "abc");
+    Build();
+    EXPECT_EQ(project.Store.ReadString("Version.Build"), "1");
+}
+
+TEST_F(TBuildFixture, AppIconIsWrittenIntoTheCopy) {
+    WriteBmp(dir.Path() + "Calc/appicon.bmp", 32, 32,
+             [](int x, int y) { return unsigned(x + y) * 0x010203u; });
+    const std::string bytes = ReadFile(Build());
+    const std::size_t pixels = 2000 + 40;
+    EXPECT_EQ(bytes.substr(0, pixels), loader.substr(0, pixels));
+    const QImage icon = loadericon::IconToImage(reinterpret_cast<const std::uint8_t*>(bytes.data() + 2000));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(icon.pixel(x, y), 0xFF000000u | (unsigned(x + y) * 0x010203u)) << x << "," << y;
+    EXPECT_EQ(bytes.substr(pixels + 3200, loader.size() - pixels - 3200), loader.substr(pixels + 3200));
+}
+
+TEST_F(TBuildFixture, FailedBuildsKeepThePreviousProgramAndTheBuildNumber) {
+    const std::string good = ReadFile(Build());
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"picture is not a bitmap", [&] { dir.Write("Calc/appicon.bmp", "garbage"); }},
+        {"loader missing", [&] { fs::remove(dir.Path() + "ide/loader/ScrivelLdr"); }},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        EXPECT_THROW(Build(), EBuildError) << c.what;
+        EXPECT_EQ(project.Store.ReadString("Version.Build"), "6") << c.what;
+        EXPECT_EQ(ReadFile(dir.Path() + "Calc/exe/Calc.exe"), good) << c.what;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path() + "Calc/exe"), fs::directory_iterator()), 3)
+        << "no temporary file is left";
+}
+
+TEST_F(TBuildFixture, ProgramNameMustBeAPlainFileName) {
+    for (const char* name : {"", "../../evil", "sub/Calc", "..", "."}) {
+        project.Store.WriteString("Build.ExeName", name);
+        EXPECT_THROW(Build(), EBuildError) << name;
+    }
+    EXPECT_FALSE(Exists(dir.Path() + "evil"));
+}

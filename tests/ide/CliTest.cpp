@@ -1,0 +1,124 @@
+// The IDE program's command line, end to end: a ready-to-run folder in a temporary place with the
+// Scrivel program, its loader/ folder and a project.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "IdeTestKit.h"
+#include "LoaderIcon.h"
+#include "PKZIP.h"
+#include "VerInfo.h"
+
+using namespace idekit;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TDist : ::testing::Test {
+    TTempDir dir;
+    std::string ide;
+    std::string project;
+
+    // `realLoader`: the runtime's loader and its engine module; otherwise a small file of bytes.
+    void Assemble(bool realLoader) {
+        fs::create_directories(dir.Path() + "dist/loader");
+        fs::create_directories(dir.Path() + "home/Documents");
+        ide = dir.Path() + "dist/Scrivel";
+        fs::copy_file(SCRIVEL_IDE_PROGRAM, ide);
+        if (realLoader) {
+            const fs::path loader = SCRIVEL_LOADER;
+            fs::copy_file(loader, dir.Path() + "dist/loader/ScrivelLdr");
+            for (const auto& e : fs::directory_iterator(loader.parent_path()))
+                if (e.path().filename().string().rfind("libscrivel_php", 0) == 0)
+                    fs::copy_file(e.path(), dir.Path() + "dist/loader/" + e.path().filename().string());
+        } else {
+            // A stand-in with the loader's icon image inside.
+            dir.Write("dist/loader/ScrivelLdr",
+                      std::string(5000, '\x7F') +
+                          std::string(reinterpret_cast<const char*>(loadericon::LoaderIconBytes()),
+                                      loadericon::kImageSize) +
+                          "stand-in loader");
+        }
+        project = dir.Write("Projects/Hello/Hello.ksp",
+                            "[Build]\r\nExeName=Hello.exe\r\n\r\n[Version]\r\nBuild=9\r\n"
+                            "\r\n[Resource]\r\nFile=Windows.xml\r\n");
+        dir.Write("Projects/Hello/Main.php", "<?php Rem('hello from Main.php'); Rem(6 * 7); ?>");
+    }
+    TRunResult Ide(const std::vector<std::string>& args) {
+        return idekit::Run(ide, args,
+                           {"HOME=" + dir.Path() + "home", "XDG_CONFIG_HOME=" + dir.Path() + "home/.config",
+                            "XDG_DOCUMENTS_DIR=" + dir.Path() + "home/Documents", "QT_QPA_PLATFORM=offscreen",
+                            "SCRIVEL_UNATTENDED=1"},
+                           dir.Path());
+    }
+};
+
+} // namespace
+
+TEST_F(TDist, BuildPrintsTheProgramWhichIsTheLoaderAndThePackage) {
+    Assemble(false);
+    const TRunResult r = Ide({"--build", "Projects/Hello/Hello.ksp"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+    const std::string program = dir.Path() + "Projects/Hello/exe/Hello.exe";
+    EXPECT_EQ(r.Stdout, program + "\n");
+    const std::string loader = ReadFile(dir.Path() + "dist/loader/ScrivelLdr");
+    const std::string bytes = ReadFile(program);
+    EXPECT_EQ(bytes.substr(0, loader.size()), loader);
+    const unsigned n = U32(bytes, bytes.size() - 20);
+    EXPECT_EQ(bytes.size(), loader.size() + n + 20);
+    TMemoryStream stream(bytes.substr(loader.size(), n));
+    TZIPStrPack pack(&stream);
+    EXPECT_EQ(pack.GetContent("scrivel.project.path"), dir.Path() + "Projects/Hello//");
+    // The raised build number is saved, the run-time keys are written empty.
+    const std::string ksp = ReadFile(project);
+    EXPECT_NE(ksp.find("[Version]\r\nBuild=10\r\n"), std::string::npos) << ksp;
+    EXPECT_NE(ksp.find("[RunTime]\r\nFileName=\r\nPrjPath=\r\n"), std::string::npos) << ksp;
+    // The IDE's own settings file is not touched by the command line.
+    EXPECT_FALSE(Exists(dir.Path() + "dist/Scrivel.ini"));
+}
+
+TEST_F(TDist, FailuresExitNonZeroWithOneLine) {
+    Assemble(false);
+    dir.Write("Projects/Bad/Bad.ksp", "[Build]\r\nExeName=Bad\r\n");
+    dir.Write("Projects/Bad/appicon.bmp", "not a picture");
+    dir.Write("Projects/NoName/NoName.ksp", "[Project]\r\nTitle=x\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--build", "Projects/Missing.ksp"}, 1, "cannot open project"},
+        {{"--run", "Projects"}, 1, "it is a folder"},
+        {{"--build", "Projects/Bad/Bad.ksp"}, 1, "not a valid bitmap"},
+        {{"--run", "Projects/NoName/NoName.ksp"}, 1, "Produced exe-file"},
+        {{"--build"}, 2, "Usage"},
+    };
+    for (const Case& c : cases) {
+        const TRunResult r = Ide(c.args);
+        EXPECT_EQ(r.ExitCode, c.code) << c.says;
+        EXPECT_EQ(r.Stdout, "") << c.says;
+        ASSERT_FALSE(r.Stderr.empty()) << c.says;
+        EXPECT_NE(r.Stderr.find(c.says), std::string::npos) << r.Stderr;
+        EXPECT_EQ(r.Stderr.find('\n'), r.Stderr.size() - 1) << "one line: " << r.Stderr;
+    }
+}
+
+TEST_F(TDist, RunBuildsRunsTheRealLoaderAndPrintsTheProgramLog) {
+    Assemble(true);
+    const TRunResult r = Ide({"--run", project});
+    ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+    // Lines "hh:mm:ss.cc [#] text", CR LF each.
+    const std::string& log = r.Stdout;
+    EXPECT_NE(log.find(" [#] hello from Main.php\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" [#] 42\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log, ReadFile(dir.Path() + "Projects/Hello/exe/Hello.log"));
+    EXPECT_TRUE(Exists(dir.Path() + "Projects/Hello/exe/libscrivel_php.so"));
+}
+
+TEST_F(TDist, ProgramCarriesItsVersionRecord) {
+    Assemble(false);
+    TFileVersionInfo info(ide);
+    EXPECT_EQ(info.Expand("{P} {MAJ}.{MIN}"), "Scrivel 1.0");
+}
