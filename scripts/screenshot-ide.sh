@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Screenshots of the IDE's main window under a virtual X server, with the sample projects copied into a
+# temporary projects folder: the welcome page, the project page after a run, the source and designer pages, the About box and the
+# configuration dialog.
+# Needs the targets ide_ui_window, ScrivelLdr and scrivel_php built in the build folder.
+# Usage: scripts/screenshot-ide.sh [build-dir] [out-dir]
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$repo/build}" && pwd)
+out=${2:-/tmp/ide-shots}
+window="$build/tests/ide_ui/ide_ui_window"
+mkdir -p "$out"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home"
+export XDG_DOCUMENTS_DIR="$HOME/Documents"
+projects="$XDG_DOCUMENTS_DIR/Scrivel"
+mkdir -p "$projects"
+cp -r "$repo"/data/samples/* "$projects/"
+cp -r "$repo/data/KM.NewPrj" "$repo/data/KM.Inc" "$projects/"
+
+# A small project that logs a few lines and ends by itself, so that a run finishes unattended.
+greeter="$projects/Greeter"
+cp -r "$repo/data/KM.NewPrj" "$greeter"
+mv "$greeter/New.ksp" "$greeter/Greeter.ksp"
+sed -i 's/^Description=.*/Description=Writes a greeting to the log/; s/^Title=.*/Title=Greeter/; s/^ExeName=.*/ExeName=Greeter.exe/' \
+    "$greeter/Greeter.ksp"
+printf '<?php\r\nRem("Hello from Greeter.");\r\nRem("2 + 3 = " . (2 + 3));\r\nRem("Done.");\r\n?>' >"$greeter/Main.php"
+
+loader="$work/loader"
+mkdir -p "$loader"
+if [ -x "$build/dist/loader/ScrivelLdr" ]; then
+    cp "$build"/dist/loader/* "$loader/"
+else
+    cp "$build/src/runtime/ScrivelLdr" "$build/src/runtime/libscrivel_php.so" "$loader/"
+fi
+
+settings="$work/Scrivel.ini"
+write_settings() {
+    printf '[IDE]\r\nLastProject=%s\r\nProjectsFolder=%s/\r\n\r\n' "$1" "$projects" >"$settings"
+}
+
+# shot NAME [window arguments...]: starts the window, waits, grabs the screen, ends the window.
+shot() {
+    local name=$1
+    shift
+    xvfb-run -a -s "-screen 0 1280x800x24" sh -c \
+        "'$window' '$settings' --loader '$loader/' $* & pid=\$!; sleep 4; import -window root '$out/$name.png'; kill \$pid; wait \$pid" \
+        || true
+    echo "screenshot: $out/$name.png"
+}
+
+write_settings "$projects/Calc/Calc.ksp"
+shot welcome --tab Projects
+write_settings "$greeter/Greeter.ksp"
+shot project-after-run --run --tab Greeter.ksp
+shot source --tab MainWnd.php
+shot designer --tab MainWnd
+shot about --about
+shot config --config

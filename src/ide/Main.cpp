@@ -1,0 +1,883 @@
+#include "Main.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyleOptionTab>
+#include <QStylePainter>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "About.h"
+#include "App.h"
+#include "AppObjects.h"
+#include "Config.h"
+#include "ConfigManager.h"
+#include "DsgnPage.h"
+#include "KSProject.h"
+#include "MainWindowFactory.h"
+#include "NewPrj.h"
+#include "PrjList.h"
+#include "SafeSave.h"
+#include "SrcPage.h"
+#include "SysFuncs.h"
+#include "Unattended.h"
+#include "icons/Icons.h"
+
+namespace fs = std::filesystem;
+
+namespace mainrules {
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+} // namespace
+
+std::string Extension(const std::string& tabText) {
+    const auto dot = tabText.rfind('.');
+    const auto slash = tabText.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && slash > dot))
+        return {};
+    return tabText.substr(dot);
+}
+
+TPage PageForTab(const std::string& tabText) {
+    const std::string ext = Lower(Extension(tabText));
+    if (Lower(tabText) == "projects")
+        return kWelcomePage;
+    if (ext == ".php")
+        return kSourcePage;
+    if (ext == ".ksp")
+        return kProjectPage;
+    return kDesignerPage;
+}
+
+unsigned TabTextColour(int index, const std::string& tabText) {
+    constexpr unsigned black = 0x000000, teal = 0x808000, purple = 0x800080;
+    if (index == 0)
+        return black;
+    const std::string ext = Lower(Extension(tabText));
+    if (ext == ".ksp")
+        return black;
+    if (ext == ".php")
+        return purple;
+    return teal;
+}
+
+std::string ProjectCaption(const std::string& projectFile, const std::string& selectedTab) {
+    const auto slash = projectFile.rfind('/');
+    const std::string name = slash == std::string::npos ? projectFile : projectFile.substr(slash + 1);
+    return "Scrivel - Project " + name + " - " + selectedTab;
+}
+
+int FindText(const std::vector<std::string>& texts, const std::string& text) {
+    int found = -1;
+    const std::string wanted = Lower(text);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (Lower(texts[i]) == wanted)
+            found = static_cast<int>(i);
+    return found;
+}
+
+std::string NewWindowId(const std::function<bool(const std::string&)>& taken) {
+    for (int n = 1;; ++n) {
+        char id[32];
+        std::snprintf(id, sizeof id, "NewWnd%.2d", n);
+        if (!taken(id))
+            return id;
+    }
+}
+
+std::string NewWindowClassText(const std::string& id) {
+    return "<?php\r\n\r\nclass " + id + " extends Win32Wnd{}\r\n?>";
+}
+
+} // namespace mainrules
+
+namespace {
+
+QColor FromColourValue(unsigned value) {
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                  static_cast<int>((value >> 16) & 0xFF));
+}
+
+// Named colours of the window's panels, as colour values (red in the lowest byte).
+constexpr unsigned kCream = 13430510; // the title panel and the option grid
+constexpr unsigned kMoneyGreen = 0xC0DCC0;
+constexpr unsigned kSkyBlue = 0xF0CAA6;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+void Paint(QWidget* widget, unsigned colour, QPalette::ColorRole role = QPalette::Window) {
+    QPalette pal = widget->palette();
+    pal.setColor(role, FromColourValue(colour));
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+// ---- tabs -------------------------------------------------------------------------------------------
+
+QColor TMainTabs::TextColour(int index) const {
+    return FromColourValue(mainrules::TabTextColour(index, tabText(index).toStdString()));
+}
+
+QSize TMainTabs::tabSizeHint(int index) const {
+    QSize size = QTabBar::tabSizeHint(index);
+    size.setWidth(fontMetrics().horizontalAdvance(tabText(index)) + 24);
+    return size;
+}
+
+void TMainTabs::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    // The selected tab is drawn last, so that it lies over its neighbours as the style expects.
+    auto drawTab = [&](int index) {
+        QStyleOptionTab option;
+        initStyleOption(&option, index);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_TabBarTabShape, option);
+        const QRect r = tabRect(index);
+        const int left = r.left() + 4 + (index == currentIndex() ? 4 : 0);
+        const int top = r.top() + std::max(3, (r.height() - fontMetrics().height()) / 2);
+        painter.setPen(TextColour(index));
+        painter.drawText(QRect(left, top, r.right() - left, r.bottom() - top), Qt::AlignLeft | Qt::AlignTop,
+                         tabText(index));
+    };
+    for (int i = 0; i < count(); ++i)
+        if (i != currentIndex())
+            drawTab(i);
+    if (currentIndex() >= 0)
+        drawTab(currentIndex());
+}
+
+// ---- option grid ------------------------------------------------------------------------------------
+
+TValueGrid::TValueGrid(QWidget* parent) : QTableWidget(0, 2, parent) {
+    setObjectName("vlePrj");
+    setHorizontalHeaderLabels({"Option", "Value"});
+    verticalHeader()->hide();
+    horizontalHeader()->resizeSection(0, 147);
+    horizontalHeader()->resizeSection(1, 184);
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setAlternatingRowColors(false);
+    Paint(this, kCream, QPalette::Base);
+    // Values are what can be edited: a click on an option's caption moves to its value.
+    connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
+        if (row >= 0 && column == 0)
+            setCurrentCell(row, 1);
+    });
+}
+
+void TValueGrid::SetRows(const std::vector<TOptionRow>& rows) {
+    const int current = currentRow();
+    setUpdatesEnabled(false);
+    blockSignals(true);
+    clearContents();
+    setRowCount(static_cast<int>(rows.size()));
+    for (int row = 0; row < rowCount(); ++row) {
+        const TOptionRow& data = rows[static_cast<std::size_t>(row)];
+        const bool separator = data.Key.find_first_not_of(' ') == std::string::npos;
+        auto* key = new QTableWidgetItem(Q(data.Key));
+        key->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        auto* value = new QTableWidgetItem(Q(data.Value));
+        value->setFlags(separator ? Qt::ItemIsEnabled
+                                  : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        setItem(row, 0, key);
+        setItem(row, 1, value);
+    }
+    if (current >= 0 && current < rowCount())
+        setCurrentCell(current, 1);
+    blockSignals(false);
+    setUpdatesEnabled(true);
+}
+
+std::string TValueGrid::CurrentKey() const {
+    const QTableWidgetItem* key = item(currentRow(), 0);
+    return key ? key->text().toStdString() : std::string();
+}
+
+std::string TValueGrid::Value(const std::string& key) const {
+    const QString wanted = Q(key);
+    for (int row = 0; row < rowCount(); ++row) {
+        const QTableWidgetItem* k = item(row, 0);
+        if (k && k->text() == wanted) {
+            const QTableWidgetItem* v = item(row, 1);
+            return v ? v->text().toStdString() : std::string();
+        }
+    }
+    return {};
+}
+
+void TValueGrid::keyReleaseEvent(QKeyEvent* event) {
+    QTableWidget::keyReleaseEvent(event);
+    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || event->isAutoRepeat() ||
+        !OnEnterReleased)
+        return;
+    // The Enter that closed a cell editor hands the typed text to the grid in a queued call: deliver
+    // it first, so the row is applied with what was typed.
+    QCoreApplication::sendPostedEvents(itemDelegate(), QEvent::MetaCall);
+    OnEnterReleased();
+}
+
+// ---- main window ------------------------------------------------------------------------------------
+
+TMainForm::TMainForm(TAppObjects& objects, TAppLogic& logic) : objects_(objects), logic_(logic) {
+    setObjectName("MainForm");
+    setWindowTitle("Scrivel");
+    setWindowIcon(ideicons::Icon(ideicons::TIcon::App));
+    resize(1000, 700);
+
+    BuildActions();
+    BuildMenusAndToolbar();
+    statusBar()->setObjectName("StatusBar1");
+
+    // The tab control with the notebook of the four pages inside it.
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(2, 4, 2, 2);
+    layout->setSpacing(0);
+    tcMain_ = new TMainTabs(central);
+    tcMain_->setObjectName("tcMain");
+    tcMain_->setExpanding(false);
+    tcMain_->setDocumentMode(false);
+    tcMain_->setDrawBase(true);
+    layout->addWidget(tcMain_);
+    auto* frame = new QFrame(central);
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(4, 4, 4, 4);
+    nbWsp_ = new QStackedWidget(frame);
+    nbWsp_->setObjectName("nbWsp");
+    frameLayout->addWidget(nbWsp_);
+    layout->addWidget(frame, 1);
+    setCentralWidget(central);
+
+    nbWsp_->addWidget(BuildWelcomePage());
+    nbWsp_->addWidget(BuildProjectPage());
+    srcPage_ = new TSrcPage(
+        nbWsp_, [this] { return &objects_.Project().Store; },
+        [this] { return objects_.Project().PrjPath(); });
+    nbWsp_->addWidget(srcPage_);
+    dsgnPage_ = new TDsgnPage(nbWsp_, {Action("aSaveAll"), Action("aNewWnd"), Action("aMoveLock")});
+    nbWsp_->addWidget(dsgnPage_);
+
+    mmLog_->clear();
+    options_ = std::make_unique<TPrjOptions>(objects_.Project(), vlePrj_);
+    vlePrj_->OnEnterReleased = [this] { options_->ApplyRow(&logic_); };
+    connect(tcMain_, &QTabBar::currentChanged, this, [this](int) {
+        if (!changingTabs_)
+            TabChange();
+    });
+
+    logic_.SetView(this);
+    SetTabs({"Projects"}, 0);
+    nbWsp_->setCurrentIndex(mainrules::kWelcomePage);
+    RefreshProjectView();
+}
+
+TMainForm::~TMainForm() {
+    if (logic_.View() == this)
+        logic_.SetView(nullptr);
+}
+
+QAction* TMainForm::MakeAction(const char* name, const char* caption, const char* hint,
+                               const QKeySequence& shortcut, ideicons::TIcon icon,
+                               void (TMainForm::*slot)()) {
+    auto* action = new QAction(ideicons::Icon(icon), caption, this);
+    action->setObjectName(name);
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    connect(action, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+    actions_.push_back(action);
+    return action;
+}
+
+QAction* TMainForm::Action(const std::string& name) const {
+    for (QAction* action : actions_)
+        if (action->objectName().toStdString() == name)
+            return action;
+    return nullptr;
+}
+
+void TMainForm::BuildActions() {
+    using ideicons::TIcon;
+    MakeAction("aNew", "New Project", "New Project", QKeySequence("Ctrl+N"), TIcon::NewProject,
+               &TMainForm::NewProject);
+    MakeAction("aOpenPrj", "Open Project...", "Open Project", QKeySequence("Ctrl+O"), TIcon::OpenProject,
+               &TMainForm::OpenProjectDialog);
+    MakeAction("aSaveAll", "Save All", "Save All", QKeySequence("Ctrl+S"), TIcon::SaveAll,
+               &TMainForm::SaveAll);
+    MakeAction("aExit", "Exit", "Exit", QKeySequence("Alt+X"), TIcon::Exit, &TMainForm::Exit);
+    MakeAction("aNewWnd", "New Window", "New Window", QKeySequence(), TIcon::NewWindow,
+               &TMainForm::NewWindow);
+    MakeAction("aRemWnd", "Remove Window", "Remove Window", QKeySequence(), TIcon::RemoveWindow,
+               &TMainForm::RemoveWindow);
+    QAction* lock = MakeAction("aMoveLock", "Move Lock", "Move Lock", QKeySequence(), TIcon::MoveLock,
+                               &TMainForm::ToggleMoveLock);
+    lock->setCheckable(true);
+    MakeAction("aRun", "Run", "Run Project", QKeySequence("F5"), TIcon::Run, &TMainForm::RunProject);
+    MakeAction("aConfig", "Configuration...", "Builder configuration...", QKeySequence("F10"), TIcon::Config,
+               &TMainForm::Configuration);
+    MakeAction("aAbout", "About", "About", QKeySequence(), TIcon::About, &TMainForm::About);
+}
+
+void TMainForm::BuildMenusAndToolbar() {
+    QMenuBar* menu = menuBar();
+    menu->setObjectName("MainMenu1");
+    QMenu* file = menu->addMenu("File");
+    file->addAction(Action("aNew"));
+    file->addSeparator();
+    file->addAction(Action("aOpenPrj"));
+    file->addSeparator();
+    file->addAction(Action("aSaveAll"));
+    file->addSeparator();
+    file->addAction(Action("aExit"));
+    QMenu* project = menu->addMenu("Project");
+    project->addAction(Action("aNewWnd"));
+    project->addAction(Action("aRemWnd"));
+    menu->addMenu("Run")->addAction(Action("aRun"));
+    menu->addMenu("Tools")->addAction(Action("aConfig"));
+    menu->addMenu("Help")->addAction(Action("aAbout"));
+
+    QToolBar* bar = addToolBar("ToolBar1");
+    bar->setObjectName("ToolBar1");
+    bar->setMovable(false);
+    bar->setIconSize(QSize(24, 24));
+    const char* const groups[][3] = {{"aNew", nullptr, nullptr},          {"aOpenPrj", "aSaveAll", nullptr},
+                                     {"aNewWnd", "aRemWnd", "aMoveLock"}, {"aRun", nullptr, nullptr},
+                                     {"aConfig", nullptr, nullptr},       {"aAbout", nullptr, nullptr}};
+    bool first = true;
+    for (const auto& group : groups) {
+        if (!first)
+            bar->addSeparator();
+        first = false;
+        for (const char* name : group)
+            if (name)
+                bar->addAction(Action(name));
+    }
+}
+
+QWidget* TMainForm::BuildWelcomePage() {
+    auto* page = new QWidget;
+    page->setObjectName("Welcome");
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* splitter = new QSplitter(Qt::Horizontal, page);
+    layout->addWidget(splitter);
+
+    auto* left = new QWidget(splitter);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(0);
+    auto* header = new QLabel("Available projects:", left);
+    header->setObjectName("pnProjectsHeader");
+    QFont headerFont = header->font();
+    headerFont.setBold(true);
+    header->setFont(headerFont);
+    header->setMargin(6);
+    Paint(header, kMoneyGreen);
+    leftLayout->addWidget(header);
+    auto* lbProjects = new QFrame(left);
+    lbProjects->setObjectName("lbProjects");
+    leftLayout->addWidget(lbProjects, 1);
+    projectList_ = new TProjectList(
+        lbProjects, [this] { return objects_.ProjectsFolder(); },
+        [this] { return objects_.Project().FileName(); });
+    projectList_->OnClickRequest = [this](const std::string& name) { ShowInfo(name); };
+    projectList_->OnDblClickRequest = [this](const std::string& name) { OpenListedProject(name); };
+
+    auto* right = new QFrame(splitter);
+    right->setObjectName("pnPrjInfo");
+    right->setFrameShape(QFrame::Panel);
+    right->setFrameShadow(QFrame::Sunken);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(1, 1, 1, 1);
+    wbPrjInfo_ = new QTextBrowser(right);
+    wbPrjInfo_->setObjectName("wbPrjInfo");
+    wbPrjInfo_->setOpenExternalLinks(true);
+    rightLayout->addWidget(wbPrjInfo_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(6, 6, 6, 6);
+    buttons->addStretch(1);
+    auto* open = new QPushButton("Open project", right);
+    open->setObjectName("btnOpenProject");
+    connect(open, &QPushButton::clicked, this, [this] { OpenInfoProject(); });
+    buttons->addWidget(open);
+    rightLayout->addLayout(buttons);
+
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({520, 480});
+    return page;
+}
+
+QWidget* TMainForm::BuildProjectPage() {
+    auto* page = new QWidget;
+    page->setObjectName("Project");
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    auto* settings = new QWidget(page);
+    auto* settingsLayout = new QVBoxLayout(settings);
+    settingsLayout->setContentsMargins(0, 0, 0, 0);
+    settingsLayout->addWidget(new QLabel("Project settings:", settings));
+    pnTitle_ = new QLabel("PROJECT", settings);
+    pnTitle_->setObjectName("pnTitle");
+    pnTitle_->setAlignment(Qt::AlignCenter);
+    pnTitle_->setFrameShape(QFrame::Panel);
+    pnTitle_->setFrameShadow(QFrame::Raised);
+    pnTitle_->setMinimumHeight(34);
+    QFont titleFont = pnTitle_->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    pnTitle_->setFont(titleFont);
+    Paint(pnTitle_, kCream);
+    settingsLayout->addWidget(pnTitle_);
+    vlePrj_ = new TValueGrid(settings);
+    settingsLayout->addWidget(vlePrj_, 1);
+    settings->setMinimumWidth(360);
+    settings->setMaximumWidth(460);
+
+    auto* logBox = new QWidget(page);
+    auto* logLayout = new QVBoxLayout(logBox);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->addWidget(new QLabel("Execution log:", logBox));
+    mmLog_ = new QPlainTextEdit(logBox);
+    mmLog_->setObjectName("mmLog");
+    mmLog_->setReadOnly(true);
+    mmLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mmLog_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mmLog_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Paint(mmLog_, kSkyBlue, QPalette::Base);
+    logLayout->addWidget(mmLog_, 1);
+
+    layout->addWidget(settings, 0);
+    layout->addWidget(logBox, 1);
+    return page;
+}
+
+// ---- project view and tabs --------------------------------------------------------------------------
+
+std::vector<std::string> TMainForm::TabTexts() const {
+    std::vector<std::string> texts;
+    for (int i = 0; i < tcMain_->count(); ++i)
+        texts.push_back(tcMain_->tabText(i).toStdString());
+    return texts;
+}
+
+std::string TMainForm::SelectedTab() const {
+    const int index = tcMain_->currentIndex();
+    return index < 0 ? std::string() : tcMain_->tabText(index).toStdString();
+}
+
+int TMainForm::PageIndex() const {
+    return nbWsp_->currentIndex();
+}
+
+void TMainForm::SetTabs(const std::vector<std::string>& texts, int selected) {
+    changingTabs_ = true;
+    while (tcMain_->count() > 0)
+        tcMain_->removeTab(tcMain_->count() - 1);
+    for (const std::string& text : texts)
+        tcMain_->addTab(Q(text));
+    tcMain_->setCurrentIndex(selected);
+    changingTabs_ = false;
+}
+
+bool TMainForm::SelectTab(const std::string& text) {
+    const int index = mainrules::FindText(TabTexts(), text);
+    if (index < 0)
+        return false;
+    changingTabs_ = true;
+    tcMain_->setCurrentIndex(index);
+    changingTabs_ = false;
+    return true;
+}
+
+void TMainForm::RefreshProjectView() {
+    TKSProject& project = objects_.Project();
+    const std::string file = project.FileName();
+    if (file.empty()) {
+        SetTabs({"Projects"}, 0);
+        return;
+    }
+    // A file of another project still in the editor is saved and put away first.
+    if (srcPage_->HoldsFile() && srcPage_->FilePath().rfind(project.PrjPath(), 0) != 0) {
+        SaveEditorFile();
+        srcPage_->Clear();
+    }
+    setWindowTitle(Q(mainrules::ProjectCaption(file, SelectedTab())));
+    pnTitle_->setText(Q("Project: " + project.Store.ReadString("Project.Title")));
+    std::vector<std::string> tabs = {"Projects", FileNameOf(file), "Main.php"};
+    for (const std::string& item : project.Items())
+        tabs.push_back(item);
+    SetTabs(tabs, 1);
+    TabChange();
+}
+
+void TMainForm::TabChange() {
+    logic_.SaveAll();
+    StoreEditorState();
+    const std::string tab = SelectedTab();
+    EndDesign();
+    mainrules::TPage page = mainrules::PageForTab(tab);
+    if (page == mainrules::kSourcePage)
+        srcPage_->OpenSource(tab);
+    if (page == mainrules::kDesignerPage) {
+        TKSProject& project = objects_.Project();
+        const TXMLNode* root = project.Windows.Root();
+        const TXMLNode* window = root && project.HasWindow(tab) ? root->FindChild("WINDOW", tab) : nullptr;
+        if (window)
+            dsgnPage_->ShowWindow(*window);
+        else
+            page = mainrules::kProjectPage;
+    }
+    nbWsp_->setCurrentIndex(page);
+    try {
+        switch (page) {
+        case mainrules::kSourcePage:
+            srcPage_->FocusEditor();
+            break;
+        case mainrules::kWelcomePage:
+            projectList_->Refresh();
+            break;
+        case mainrules::kProjectPage:
+            options_->FillGrid();
+            break;
+        default:
+            break;
+        }
+    } catch (const std::exception&) {
+        // Focus, list and grid are conveniences; the page is shown either way.
+    }
+}
+
+void TMainForm::EndDesign() {
+    dsgnPage_->EndDesign();
+}
+
+void TMainForm::StoreEditorState() {
+    srcPage_->StoreEditorState();
+}
+
+void TMainForm::LeaveProject() {
+    EndDesign();
+    if (objects_.Project().FileName().empty()) {
+        srcPage_->Clear();
+        return;
+    }
+    StoreEditorState();
+    logic_.SaveAll();
+    srcPage_->Clear();
+}
+
+// ---- TAppView ---------------------------------------------------------------------------------------
+
+void TMainForm::SaveEditorFile() {
+    std::string error;
+    if (!srcPage_->SaveFile(error))
+        Report(error);
+}
+
+void TMainForm::ShowRunLog(const std::string& text, bool exists) {
+    if (!exists) {
+        mmLog_->clear();
+        return;
+    }
+    mmLog_->setPlainText(TSourceText::Decode(text).Text);
+    mmLog_->moveCursor(QTextCursor::End);
+}
+
+void TMainForm::Minimize() {
+    stateBeforeRun_ = windowState() & ~Qt::WindowMinimized;
+    showMinimized();
+    QCoreApplication::processEvents();
+}
+
+void TMainForm::Restore() {
+    setWindowState(stateBeforeRun_);
+    show();
+    raise();
+    activateWindow();
+}
+
+// ---- actions ----------------------------------------------------------------------------------------
+
+void TMainForm::Report(const std::string& text) {
+    Status(Q(text).section('\n', 0, 0));
+    logic_.ReportError(text);
+}
+
+void TMainForm::Status(const QString& text) {
+    statusBar()->showMessage(text, 10000);
+}
+
+bool TMainForm::RequireProject() {
+    if (!objects_.Project().FileName().empty())
+        return true;
+    Status("No project is open.");
+    return false;
+}
+
+void TMainForm::NewProject() {
+    TNewPrjForm form(this);
+    if (form.exec() == QDialog::Accepted)
+        NewProjectTitled(form.Title());
+}
+
+void TMainForm::NewProjectTitled(const std::string& title) {
+    const std::string folder = objects_.ProjectsFolder();
+    std::string name;
+    try {
+        name = CreateProjectFolder(folder, title);
+    } catch (const std::exception& e) {
+        Report(e.what());
+        return;
+    }
+    OpenProjectFile(folder + name + "/" + name + ".ksp");
+    Status(Q("New project " + name + " created."));
+}
+
+void TMainForm::OpenProjectDialog() {
+    if (platform::IsUnattended()) {
+        Status("Open Project: no file chosen.");
+        return;
+    }
+    QFileDialog dialog(this, "Open Project", Q(objects_.ProjectsFolder()), "KS Projects (*.ksp)");
+    dialog.setObjectName("odProject");
+    dialog.setDefaultSuffix("ksp");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    OpenProjectFile(dialog.selectedFiles().first().toStdString());
+}
+
+void TMainForm::OpenProjectFile(const std::string& fileName) {
+    LeaveProject();
+    logic_.OpenProject(fileName);
+    // OpenProject refreshes the view itself while the window is shown.
+    if (!IsShown())
+        RefreshProjectView();
+    Status(Q("Project " + FileNameOf(fileName) + " opened."));
+}
+
+void TMainForm::SaveAll() {
+    if (logic_.SaveAll() && !objects_.Project().FileName().empty())
+        Status("All files saved.");
+}
+
+void TMainForm::Exit() {
+    logic_.SaveAll();
+    close();
+    if (platform::TApplication::Exists())
+        platform::TApplication::Instance().Terminate();
+}
+
+void TMainForm::NewWindow() {
+    if (!RequireProject())
+        return;
+    TKSProject& project = objects_.Project();
+    const std::string folder = project.PrjPath();
+    const std::string id = mainrules::NewWindowId([&](const std::string& candidate) {
+        return IsFile(folder + candidate + ".php") || project.HasWindow(candidate);
+    });
+    // The class file first: when it cannot be written, the project is left as it was.
+    const std::string error = WriteFileAtomically(folder + id + ".php", mainrules::NewWindowClassText(id));
+    if (!error.empty()) {
+        Report("The window " + id + " could not be created.\n" + error);
+        return;
+    }
+    if (TXMLNode* root = project.Windows.Root()) {
+        auto window = std::make_unique<TXMLNode>("WINDOW");
+        window->SetAttribute("id", id);
+        window->SetAttribute("w", "400");
+        window->SetAttribute("h", "250");
+        window->SetAttribute("title", id);
+        root->AddChild(std::move(window));
+    }
+    StoreEditorState();
+    logic_.SaveAll();
+    EndDesign();
+    logic_.ReopenProject();
+    if (!IsShown())
+        RefreshProjectView();
+    SelectTab(id);
+    TabChange();
+    Status(Q("Window " + id + " created."));
+}
+
+void TMainForm::RemoveWindow() {
+    TKSProject& project = objects_.Project();
+    const std::string tab = SelectedTab();
+    const std::string classFile = project.PrjPath() + tab + ".php";
+    if (project.FileName().empty() || !project.HasWindow(tab) || !IsFile(classFile))
+        return;
+    // Nothing may show the element while it goes.
+    EndDesign();
+    if (TXMLNode* root = project.Windows.Root())
+        root->DeleteChild(root->FindChild("WINDOW", tab));
+    // The editor must not write the class file back after it was deleted.
+    if (srcPage_->FilePath() == classFile)
+        srcPage_->Clear();
+    logic_.SaveAll();
+    std::error_code ec;
+    if (!fs::remove(classFile, ec) && ec)
+        Report("Cannot delete " + classFile + ": " + ec.message());
+    logic_.OpenProject(project.FileName());
+    if (!IsShown())
+        RefreshProjectView();
+    Status(Q("Window " + tab + " removed."));
+}
+
+void TMainForm::ToggleMoveLock() {
+    QAction* lock = Action("aMoveLock");
+    dsgnPage_->SetMoveLock(lock->isChecked());
+}
+
+void TMainForm::RunProject() {
+    if (!RequireProject())
+        return;
+    Status("Building and running...");
+    const bool ran = logic_.SaveBuildRun();
+    Status(ran ? QString("The program has ended.") : QString("The program was not run."));
+}
+
+void TMainForm::Configuration() {
+    TConfigManager manager(objects_.Settings());
+    TConfigForm form(this, manager);
+    manager.LoadControls();
+    if (form.exec() != QDialog::Accepted)
+        return;
+    manager.StoreControls();
+    // Kept in the settings file at once, so a crash cannot lose the new folder.
+    const std::string error = objects_.SaveSettings();
+    if (!error.empty())
+        Report("The settings could not be saved.\n" + error);
+    projectList_->Refresh();
+}
+
+void TMainForm::About() {
+    TAboutForm form(this);
+    form.exec();
+}
+
+// ---- welcome page -----------------------------------------------------------------------------------
+
+void TMainForm::ShowInfo(const std::string& folderName) {
+    infoProject_.clear();
+    wbPrjInfo_->clear();
+    const std::string folder = prjlist::JoinPath(objects_.ProjectsFolder(), folderName);
+    const std::string info = prjlist::JoinPath(folder, "Info.html");
+    if (!IsFile(info))
+        return;
+    infoProject_ = folderName;
+    try {
+        std::string html;
+        if (SystemFunctions)
+            html = SystemFunctions->ReadFileData(info);
+        // Pictures and links of the page are found beside it.
+        wbPrjInfo_->setSearchPaths({Q(folder)});
+        wbPrjInfo_->setHtml(TSourceText::Decode(html).Text);
+    } catch (const std::exception&) {
+        // A page that cannot be read leaves the browser empty.
+    }
+}
+
+void TMainForm::OpenListedProject(const std::string& folderName) {
+    const std::string file =
+        prjlist::JoinPath(prjlist::JoinPath(objects_.ProjectsFolder(), folderName), folderName + ".ksp");
+    if (IsFile(file))
+        OpenProjectFile(file);
+}
+
+void TMainForm::OpenInfoProject() {
+    if (!infoProject_.empty())
+        OpenListedProject(infoProject_);
+}
+
+// ---- window events ----------------------------------------------------------------------------------
+
+void TMainForm::FirstActivate() {
+    if (activated_)
+        return;
+    activated_ = true;
+    TKSProject& project = objects_.Project();
+    if (!project.FileName().empty())
+        SelectTab(project.Store.ReadString("Project.Last"));
+    TabChange();
+    // Without a window manager a maximised state has no effect: the window then takes the screen's
+    // free area itself.
+    if (QScreen* current = screen())
+        setGeometry(current->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TMainForm::FormClose() {
+    StoreEditorState();
+    TKSProject& project = objects_.Project();
+    if (!project.FileName().empty())
+        project.Store.WriteString("Project.Last", SelectedTab());
+    logic_.SaveAll();
+    EndDesign();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!activated_)
+        FirstActivate();
+}
+
+QWidget* CreateMainWindow(TAppObjects& objects, TAppLogic& logic) {
+    return new TMainForm(objects, logic);
+}

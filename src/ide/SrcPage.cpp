@@ -1,0 +1,161 @@
+#include "SrcPage.h"
+
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "KMINI.h"
+#include "SysFuncs.h"
+
+TSourceText TSourceText::Decode(const std::string& bytes) {
+    TSourceText result;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (utf8.hasError()) {
+        result.Utf8 = false;
+        text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    result.CrLf = bytes.find("\r\n") != std::string::npos;
+    if (result.CrLf)
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    result.Text = text;
+    return result;
+}
+
+std::string TSourceText::Encode(const QString& text) const {
+    QString out = text;
+    if (CrLf)
+        out.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    const QByteArray bytes = Utf8 ? out.toUtf8() : out.toLatin1();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+TSrcPage::TSrcPage(QWidget* parent, TStoreSource store, TTextSource projectFolder)
+    : QFrame(parent), store_(std::move(store)), projectFolder_(std::move(projectFolder)) {
+    setObjectName("pnSrc");
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Sunken);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    editor_ = new QPlainTextEdit(this);
+    editor_->setObjectName("edSource");
+    editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    editor_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    editor_->setTabStopDistance(4 * editor_->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+    editor_->setReadOnly(true);
+    layout->addWidget(editor_);
+}
+
+std::string TSrcPage::StateKey(const char* suffix) const {
+    return "Editor.Files." + fileName_ + suffix;
+}
+
+bool TSrcPage::IsModified() const {
+    return HoldsFile() && editor_->document()->isModified();
+}
+
+void TSrcPage::StoreEditorState() {
+    TKestrumINI* store = store_ ? store_() : nullptr;
+    if (!HoldsFile() || !store)
+        return;
+    const int charWidth = std::max(1, editor_->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+    const QTextCursor cursor = editor_->textCursor();
+    store->WriteInteger(StateKey(".Origin.X"), editor_->horizontalScrollBar()->value() / charWidth);
+    store->WriteInteger(StateKey(".Origin.Y"), editor_->verticalScrollBar()->value());
+    store->WriteInteger(StateKey(".Cursor.X"), cursor.positionInBlock());
+    store->WriteInteger(StateKey(".Cursor.Y"), cursor.blockNumber());
+}
+
+void TSrcPage::RestoreEditorState() {
+    TKestrumINI* store = store_ ? store_() : nullptr;
+    if (!HoldsFile() || !store)
+        return;
+    const int caretX = std::max(0, store->ReadInteger(StateKey(".Cursor.X")));
+    const int caretY = std::max(0, store->ReadInteger(StateKey(".Cursor.Y")));
+    const int originX = std::max(0, store->ReadInteger(StateKey(".Origin.X")));
+    const int originY = std::max(0, store->ReadInteger(StateKey(".Origin.Y")));
+
+    QTextDocument* document = editor_->document();
+    QTextBlock block = document->findBlockByNumber(std::min(caretY, document->blockCount() - 1));
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + std::min(caretX, std::max(0, block.length() - 1)));
+    editor_->setTextCursor(cursor);
+
+    // The scroll ranges are only right once the editor has laid out its text in its real size, which
+    // may happen after this call (the page is shown afterwards): apply the origin now and once more
+    // when the event loop comes back.
+    const int charWidth = std::max(1, editor_->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+    auto applyOrigin = [editor = QPointer<QPlainTextEdit>(editor_), originX, originY, charWidth] {
+        if (!editor)
+            return;
+        editor->verticalScrollBar()->setValue(originY);
+        editor->horizontalScrollBar()->setValue(originX * charWidth);
+    };
+    applyOrigin();
+    const std::string held = filePath_;
+    QTimer::singleShot(0, this, [this, held, applyOrigin] {
+        if (filePath_ == held)
+            applyOrigin();
+    });
+}
+
+void TSrcPage::OpenSource(const std::string& tabText) {
+    StoreEditorState();
+    const std::string folder = projectFolder_ ? projectFolder_() : std::string();
+    const std::string path = folder + tabText;
+    try {
+        if (tabText.empty() || folder.empty() || !SystemFunctions)
+            throw EInOutError(path, "no such file");
+        const std::string bytes = SystemFunctions->ReadFileData(path);
+        format_ = TSourceText::Decode(bytes);
+        fileName_ = tabText;
+        filePath_ = path;
+        editor_->setPlainText(format_.Text);
+        editor_->setReadOnly(false);
+        editor_->document()->setModified(false);
+        RestoreEditorState();
+    } catch (const std::exception&) {
+        fileName_.clear();
+        filePath_.clear();
+        format_ = TSourceText();
+        editor_->setPlainText(QStringLiteral("File not found"));
+        editor_->setReadOnly(true);
+        editor_->document()->setModified(false);
+    }
+}
+
+bool TSrcPage::SaveFile(std::string& error) {
+    if (!IsModified())
+        return true;
+    // Written to a temporary file that replaces the old one only when complete, so a failure never
+    // leaves a truncated source file behind.
+    QSaveFile file(QString::fromStdString(filePath_));
+    const std::string bytes = format_.Encode(editor_->toPlainText());
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !file.commit()) {
+        error = "Cannot save " + filePath_ + ": " + file.errorString().toStdString();
+        return false;
+    }
+    editor_->document()->setModified(false);
+    return true;
+}
+
+void TSrcPage::Clear() {
+    fileName_.clear();
+    filePath_.clear();
+    format_ = TSourceText();
+    editor_->clear();
+    editor_->setReadOnly(true);
+    editor_->document()->setModified(false);
+}
+
+void TSrcPage::FocusEditor() {
+    editor_->setFocus(Qt::OtherFocusReason);
+}

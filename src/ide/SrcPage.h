@@ -1,0 +1,74 @@
+#pragma once
+// The source page of the main window: the PHP file of the selected tab in a text editor that loads it,
+// saves it and keeps its caret and scroll position per file in the project store under
+// "Editor.Files.{file name}.Origin.X/.Origin.Y/.Cursor.X/.Cursor.Y".
+//
+// The editor is a plain text editor for now; the page's operations are the ones the main window calls,
+// so a richer code editor can take its place behind them.
+
+#include <functional>
+#include <string>
+
+#include <QFrame>
+
+class QPlainTextEdit;
+class TKestrumINI;
+
+// How a file's bytes become editor text and back, so that saving writes the file as it was read except
+// for the edits: UTF-8 when the bytes are valid UTF-8 (otherwise Latin-1, byte for byte), and CR LF line
+// ends when the file used them.
+struct TSourceText {
+    QString Text; // lines separated by "\n"
+    bool Utf8 = true;
+    bool CrLf = false;
+
+    static TSourceText Decode(const std::string& bytes);
+    std::string Encode(const QString& text) const;
+};
+
+class TSrcPage : public QFrame {
+    Q_OBJECT
+public:
+    using TStoreSource = std::function<TKestrumINI*()>;
+    using TTextSource = std::function<std::string()>;
+
+    // `store` gives the project store (nullptr when none), `projectFolder` RunTime.PrjPath.
+    TSrcPage(QWidget* parent, TStoreSource store, TTextSource projectFolder);
+
+    // Opens the file named by a tab text from the project folder: stores the state of the file shown so
+    // far, loads the new one and restores its state. A file that cannot be read leaves the editor
+    // read-only with the single line "File not found" and no file held.
+    void OpenSource(const std::string& tabText);
+
+    // Writes the editor's scroll origin and caret for the held file into the project store.
+    void StoreEditorState();
+    // Moves the caret and scroll origin to the stored values of the held file (absent keys give 0).
+    void RestoreEditorState();
+
+    // Saves the held file when it was changed since loading or the last save. Returns false and sets
+    // `error` when it could not be written (the text stays in the editor, still marked changed).
+    bool SaveFile(std::string& error);
+
+    // Forgets the held file and empties the editor (after the project changed).
+    void Clear();
+
+    bool HoldsFile() const { return !fileName_.empty(); }
+    // Bare name of the held file (the tab text), empty when none is held.
+    const std::string& FileName() const { return fileName_; }
+    // Full path of the held file, empty when none is held.
+    const std::string& FilePath() const { return filePath_; }
+    bool IsModified() const;
+
+    void FocusEditor();
+    QPlainTextEdit* Editor() const { return editor_; }
+
+private:
+    std::string StateKey(const char* suffix) const;
+
+    TStoreSource store_;
+    TTextSource projectFolder_;
+    QPlainTextEdit* editor_;
+    std::string fileName_;
+    std::string filePath_;
+    TSourceText format_;
+};

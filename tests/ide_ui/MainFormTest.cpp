@@ -1,0 +1,380 @@
+// The main window: tabs and caption, the pages the tabs show, New Window, Remove Window, the option
+// grid and the tab restored at the next start.
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+
+#include "AppObjects.h"
+#include "DsgnPage.h"
+#include "KSProject.h"
+#include "PrjList.h"
+#include "SrcPage.h"
+#include "UiKit.h"
+
+using uikit::Exists;
+using uikit::ReadFile;
+using uikit::WriteFile;
+
+namespace {
+
+using Tabs = std::vector<std::string>;
+
+bool HasKey(const TKestrumINI& store, const std::string& key) {
+    for (std::size_t i = 0; i < store.Count(); ++i)
+        if (store.Key(i) == key)
+            return true;
+    return false;
+}
+
+TEST(MainRules, PageOfEveryKindOfTab) {
+    struct Case {
+        const char* tab;
+        mainrules::TPage page;
+    } cases[] = {
+        {"Projects", mainrules::kWelcomePage}, {"PROJECTS", mainrules::kWelcomePage},
+        {"Calc.ksp", mainrules::kProjectPage}, {"Calc.KSP", mainrules::kProjectPage},
+        {"Main.php", mainrules::kSourcePage},  {"Tools.PHP", mainrules::kSourcePage},
+        {"MainWnd", mainrules::kDesignerPage}, {"notes.txt", mainrules::kDesignerPage},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mainrules::PageForTab(c.tab), c.page) << c.tab;
+}
+
+TEST(MainRules, TabTextColours) {
+    constexpr unsigned black = 0, teal = 0x808000, purple = 0x800080;
+    struct Case {
+        int index;
+        const char* tab;
+        unsigned colour;
+    } cases[] = {
+        {0, "Projects", black}, {1, "Calc.ksp", black},   {2, "Main.php", purple},
+        {3, "MainWnd", teal},   {4, "Tools.PhP", purple}, {0, "Main.php", black},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mainrules::TabTextColour(c.index, c.tab), c.colour) << c.tab;
+}
+
+TEST(MainRules, NewWindowIdsSkipTakenOnes) {
+    EXPECT_EQ(mainrules::NewWindowId([](const std::string&) { return false; }), "NewWnd01");
+    EXPECT_EQ(
+        mainrules::NewWindowId([](const std::string& id) { return id == "NewWnd01" || id == "NewWnd02"; }),
+        "NewWnd03");
+    // Past 99 the number simply grows.
+    EXPECT_EQ(mainrules::NewWindowId([](const std::string& id) { return id.size() == 8; }), "NewWnd100");
+    EXPECT_EQ(mainrules::NewWindowClassText("NewWnd01"),
+              "<?php\r\n\r\nclass NewWnd01 extends Win32Wnd{}\r\n?>");
+}
+
+TEST(MainRules, FindTextTakesTheLastMatchIgnoringCase) {
+    EXPECT_EQ(mainrules::FindText({"Projects", "a.php", "A.PHP", "b"}, "a.Php"), 2);
+    EXPECT_EQ(mainrules::FindText({"Projects"}, "nothing"), -1);
+}
+
+class MainForm : public uikit::UiTest {};
+
+TEST_F(MainForm, WithoutProjectOnlyTheProjectsTab) {
+    TMainForm& form = Start();
+    EXPECT_EQ(form.TabTexts(), Tabs{"Projects"});
+    EXPECT_EQ(form.windowTitle().toStdString(), "Scrivel");
+    EXPECT_EQ(form.PageIndex(), mainrules::kWelcomePage);
+    // Actions that need a project do nothing and say so.
+    form.NewWindow();
+    form.RunProject();
+    EXPECT_EQ(form.TabTexts(), Tabs{"Projects"});
+    EXPECT_FALSE(Exists(projects_ + "NewWnd01.php"));
+}
+
+TEST_F(MainForm, OpeningAProjectBuildsTabsCaptionAndTitle) {
+    const std::string file =
+        MakeProject("Calc", {"MainWnd", "Splash"}, {"Main.php", "MainWnd.php", "Tools.php"});
+    TMainForm& form = Start();
+    ASSERT_EQ(form.SelectedTab(), "Projects");
+    form.OpenListedProject("Calc");
+    EXPECT_EQ(form.windowTitle().toStdString(), "Scrivel - Project Calc.ksp - Projects");
+    EXPECT_EQ(form.TabTexts(),
+              (Tabs{"Projects", "Calc.ksp", "Main.php", "MainWnd", "MainWnd.php", "Splash", "Tools.php"}));
+    EXPECT_EQ(form.SelectedTab(), "Calc.ksp");
+    EXPECT_EQ(form.PageIndex(), mainrules::kProjectPage);
+    EXPECT_EQ(form.TitlePanel()->text().toStdString(), "Project: Calc");
+    EXPECT_EQ(ide_->Settings().ReadString("IDE.LastProject"), file);
+    // The run-time keys are written empty; the store keeps them.
+    EXPECT_NE(ReadFile(file).find("[RunTime]\r\nFileName=\r\nPrjPath=\r\n"), std::string::npos);
+    EXPECT_EQ(ide_->Objects().Project().FileName(), file);
+}
+
+TEST_F(MainForm, TabsShowTheirPages) {
+    MakeProject("Calc", {"MainWnd", "Gone"}, {"Main.php", "MainWnd.php"});
+    TMainForm& form = Start(projects_ + "Calc/Calc.ksp");
+
+    ASSERT_TRUE(form.SelectTab("main.PHP"));
+    form.TabChange();
+    EXPECT_EQ(form.PageIndex(), mainrules::kSourcePage);
+    EXPECT_EQ(form.SourcePage()->FileName(), "Main.php");
+    EXPECT_NE(form.SourcePage()->Editor()->toPlainText().toStdString().find("// Main.php"),
+              std::string::npos);
+
+    ASSERT_TRUE(form.SelectTab("MainWnd"));
+    form.TabChange();
+    EXPECT_EQ(form.PageIndex(), mainrules::kDesignerPage);
+    EXPECT_EQ(form.DesignerPage()->WindowId(), "MainWnd");
+    EXPECT_NE(form.DesignerPage()->Description()->toPlainText().toStdString().find("btnOk"),
+              std::string::npos);
+
+    // A window tab whose window has gone from the project shows the project page.
+    TXMLNode* root = ide_->Objects().Project().Windows.Root();
+    root->DeleteChild(root->FindChild("WINDOW", "Gone"));
+    ASSERT_TRUE(form.SelectTab("Gone"));
+    form.TabChange();
+    EXPECT_EQ(form.PageIndex(), mainrules::kProjectPage);
+    EXPECT_TRUE(form.DesignerPage()->WindowId().empty());
+
+    ASSERT_TRUE(form.SelectTab("Projects"));
+    form.TabChange();
+    EXPECT_EQ(form.PageIndex(), mainrules::kWelcomePage);
+}
+
+TEST_F(MainForm, NewWindowSkipsAnExistingClassFile) {
+    const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php", "MainWnd.php", "NewWnd01.php"});
+    TMainForm& form = Start(file);
+    form.NewWindow();
+
+    const std::string folder = projects_ + "Calc/";
+    EXPECT_EQ(ReadFile(folder + "NewWnd02.php"), "<?php\r\n\r\nclass NewWnd02 extends Win32Wnd{}\r\n?>");
+    TKSProject& project = ide_->Objects().Project();
+    ASSERT_TRUE(project.HasWindow("NewWnd02"));
+    EXPECT_FALSE(project.HasWindow("NewWnd01"));
+    const TXMLNode* window = project.Windows.Root()->FindChild("WINDOW", "NewWnd02");
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->Attributes.size(), 4u);
+    const std::pair<const char*, const char*> expected[] = {
+        {"id", "NewWnd02"}, {"w", "400"}, {"h", "250"}, {"title", "NewWnd02"}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(window->Attributes[i].Name, expected[i].first);
+        EXPECT_EQ(window->Attributes[i].Value, expected[i].second);
+    }
+    // Saved to disk, shown as tabs, opened in the designer.
+    EXPECT_NE(ReadFile(folder + "Windows.xml").find("NewWnd02"), std::string::npos);
+    EXPECT_EQ(form.SelectedTab(), "NewWnd02");
+    EXPECT_EQ(form.PageIndex(), mainrules::kDesignerPage);
+    const Tabs tabs = form.TabTexts();
+    EXPECT_NE(std::find(tabs.begin(), tabs.end(), "NewWnd02.php"), tabs.end());
+
+    // The next one takes the next free number.
+    form.NewWindow();
+    EXPECT_TRUE(Exists(folder + "NewWnd03.php"));
+    EXPECT_EQ(form.SelectedTab(), "NewWnd03");
+}
+
+TEST_F(MainForm, RemoveWindowOnlyForAWindowWithItsClassFile) {
+    const std::string file =
+        MakeProject("Calc", {"MainWnd", "Splash"}, {"Main.php", "MainWnd.php", "Tools.php"});
+    TMainForm& form = Start(file);
+    const std::string folder = projects_ + "Calc/";
+    const std::string windowsBefore = ReadFile(folder + "Windows.xml");
+
+    // Nothing happens on these tabs: no window, or a window without its class file.
+    for (const char* tab : {"Calc.ksp", "Main.php", "Tools.php", "Splash", "Projects"}) {
+        ASSERT_TRUE(form.SelectTab(tab)) << tab;
+        form.TabChange();
+        form.RemoveWindow();
+        EXPECT_TRUE(ide_->Objects().Project().HasWindow("MainWnd")) << tab;
+        EXPECT_TRUE(ide_->Objects().Project().HasWindow("Splash")) << tab;
+        EXPECT_TRUE(Exists(folder + "MainWnd.php")) << tab;
+        EXPECT_TRUE(Exists(folder + "Tools.php")) << tab;
+    }
+
+    ASSERT_TRUE(form.SelectTab("MainWnd"));
+    form.TabChange();
+    form.RemoveWindow();
+    EXPECT_FALSE(Exists(folder + "MainWnd.php"));
+    EXPECT_FALSE(ide_->Objects().Project().HasWindow("MainWnd"));
+    EXPECT_TRUE(ide_->Objects().Project().HasWindow("Splash"));
+    const std::string windowsAfter = ReadFile(folder + "Windows.xml");
+    EXPECT_EQ(windowsAfter.find("MainWnd"), std::string::npos);
+    EXPECT_NE(windowsAfter.find("Splash"), std::string::npos);
+    EXPECT_EQ(form.TabTexts(), (Tabs{"Projects", "Calc.ksp", "Main.php", "Splash", "Tools.php"}));
+    EXPECT_TRUE(form.DesignerPage()->WindowId().empty() || form.DesignerPage()->WindowId() != "MainWnd");
+}
+
+TEST_F(MainForm, EnterInTheOptionGridAppliesTheValue) {
+    const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php", "MainWnd.php"});
+    TMainForm& form = Start(file);
+    form.show();
+    ASSERT_TRUE(form.SelectTab("Calc.ksp"));
+    form.TabChange();
+    TValueGrid* grid = form.OptionGrid();
+    int buildRow = -1, separatorRow = -1;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        if (grid->item(row, 0)->text() == "Version build")
+            buildRow = row;
+        if (grid->item(row, 0)->text() == " " && separatorRow < 0)
+            separatorRow = row;
+    }
+    ASSERT_GE(buildRow, 0);
+    ASSERT_GE(separatorRow, 0);
+    EXPECT_EQ(grid->item(buildRow, 1)->text(), "7");
+    // Every listed key now exists in the store, the absent ones empty.
+    EXPECT_EQ(grid->rowCount(), 17);
+
+    // Typing into the value's editor and pressing Enter, as a person does.
+    grid->setFocus();
+    grid->setCurrentCell(buildRow, 1);
+    grid->editItem(grid->item(buildRow, 1));
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "41");
+    // The editor takes the press and closes; the release reaches the grid.
+    QTest::keyPress(editor, Qt::Key_Return);
+    QTest::keyRelease(grid, Qt::Key_Return);
+
+    EXPECT_EQ(ide_->Objects().Project().Store.ReadString("Version.Build"), "41");
+    EXPECT_NE(ReadFile(file).find("Build=41\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(file).find("[Authorship]\r\nComments=\r\n"), std::string::npos);
+    EXPECT_EQ(grid->item(buildRow, 1)->text(), "41");
+
+    // Enter on a separator row changes nothing.
+    const std::string before = ReadFile(file);
+    grid->setCurrentCell(separatorRow, 1);
+    grid->item(separatorRow, 1)->setText("junk");
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_EQ(ide_->Objects().Project().Store.ReadString("Version.Build"), "41");
+}
+
+TEST_F(MainForm, TheTabOfLastCloseIsRestoredAtTheNextStart) {
+    const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php", "MainWnd.php"});
+    {
+        TMainForm& form = Start(file);
+        form.show();
+        ASSERT_TRUE(form.SelectTab("MainWnd.php"));
+        form.TabChange();
+        form.close();
+        Stop();
+    }
+    EXPECT_NE(ReadFile(file).find("Last=MainWnd.php\r\n"), std::string::npos);
+    TMainForm& form = Start(file);
+    form.show();
+    EXPECT_EQ(form.SelectedTab(), "MainWnd.php");
+    EXPECT_EQ(form.PageIndex(), mainrules::kSourcePage);
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(MainForm, EditorKeepsItsPlacePerFileAndSavesEdits) {
+    const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php", "MainWnd.php"});
+    TMainForm& form = Start(file);
+    TKSProject& project = ide_->Objects().Project();
+    ASSERT_TRUE(form.SelectTab("Main.php"));
+    form.TabChange();
+    // A file opened for the first time starts at the top, and its keys exist afterwards.
+    EXPECT_EQ(form.SourcePage()->Editor()->textCursor().blockNumber(), 0);
+    for (const char* key : {"Origin.X", "Origin.Y", "Cursor.X", "Cursor.Y"})
+        EXPECT_TRUE(HasKey(project.Store, std::string("Editor.Files.Main.php.") + key)) << key;
+
+    QPlainTextEdit* editor = form.SourcePage()->Editor();
+    QTextCursor cursor(editor->document()->findBlockByNumber(2));
+    cursor.setPosition(cursor.position() + 3);
+    editor->setTextCursor(cursor);
+    editor->insertPlainText("X");
+
+    ASSERT_TRUE(form.SelectTab("MainWnd.php"));
+    form.TabChange();
+    // The edit reached the disk, with the file's own line ends.
+    EXPECT_EQ(ReadFile(projects_ + "Calc/Main.php"), "<?php\r\n// Main.php\r\nechXo 'hello';\r\n?>");
+    EXPECT_EQ(project.Store.ReadString("Editor.Files.Main.php.Cursor.Y"), "2");
+    EXPECT_EQ(project.Store.ReadString("Editor.Files.Main.php.Cursor.X"), "4");
+
+    ASSERT_TRUE(form.SelectTab("Main.php"));
+    form.TabChange();
+    EXPECT_EQ(editor->textCursor().blockNumber(), 2);
+    EXPECT_EQ(editor->textCursor().positionInBlock(), 4);
+}
+
+TEST_F(MainForm, AFailedEditorSaveIsReportedAndTheTextKept) {
+    const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php", "MainWnd.php"});
+    TMainForm& form = Start(file);
+    ASSERT_TRUE(form.SelectTab("Main.php"));
+    form.TabChange();
+    form.SourcePage()->Editor()->moveCursor(QTextCursor::End);
+    form.SourcePage()->Editor()->insertPlainText("\n// more");
+    // Something else took the file's place: a folder of that name cannot be replaced.
+    const std::string source = projects_ + "Calc/Main.php";
+    std::filesystem::remove(source);
+    std::filesystem::create_directory(source);
+    testing::internal::CaptureStderr();
+    form.SaveAll();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Main.php"), std::string::npos) << err;
+    EXPECT_TRUE(form.SourcePage()->IsModified());
+
+    // Once the way is clear the kept text is saved.
+    std::filesystem::remove(source);
+    form.SaveAll();
+    EXPECT_FALSE(form.SourcePage()->IsModified());
+    EXPECT_EQ(ReadFile(source), "<?php\r\n// Main.php\r\necho 'hello';\r\n?>\r\n// more");
+}
+
+TEST_F(MainForm, WelcomePageShowsInfoAndOpensTheClickedProject) {
+    MakeProject("Calc", {"MainWnd"}, {"Main.php"});
+    MakeProject("Notes", {"MainWnd"}, {"Main.php"});
+    WriteFile(projects_ + "Calc/Info.html", "<html><body><h2>About Calc</h2></body></html>");
+    TMainForm& form = Start();
+
+    form.ShowInfo("Calc");
+    EXPECT_EQ(form.InfoProject(), "Calc");
+    EXPECT_NE(form.InfoBrowser()->toPlainText().toStdString().find("About Calc"), std::string::npos);
+    // A project without an information page shows an empty page and is not remembered.
+    form.ShowInfo("Notes");
+    EXPECT_EQ(form.InfoProject(), "");
+    EXPECT_TRUE(form.InfoBrowser()->toPlainText().isEmpty());
+    form.OpenInfoProject();
+    EXPECT_EQ(form.TabTexts(), Tabs{"Projects"});
+
+    form.ShowInfo("Calc");
+    form.OpenInfoProject();
+    EXPECT_EQ(form.SelectedTab(), "Calc.ksp");
+    EXPECT_EQ(form.ProjectList()->OpenProjectName(), "Calc");
+}
+
+TEST_F(MainForm, NewProjectComesFromTheTemplateAndOpens) {
+    const std::string templ = projects_ + "KM.NewPrj/";
+    WriteFile(templ + "New.ksp", uikit::ProjectFile("Template"));
+    WriteFile(templ + "Windows.xml", uikit::WindowsXml({"MainWnd"}));
+    WriteFile(templ + "Main.php", "<?php ?>");
+    WriteFile(templ + "MainWnd.php", "<?php class MainWnd extends Win32Wnd{} ?>");
+    TMainForm& form = Start();
+    form.NewProjectTitled("My Project");
+    EXPECT_EQ(ide_->Objects().Project().FileName(), projects_ + "My Project/My Project.ksp");
+    EXPECT_EQ(form.TabTexts(), (Tabs{"Projects", "My Project.ksp", "Main.php", "MainWnd", "MainWnd.php"}));
+    form.NewProjectTitled("My Project");
+    EXPECT_EQ(form.TabTexts()[1], "My Project_2.ksp");
+}
+
+TEST_F(MainForm, RunShowsTheProgramsLog) {
+    const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php"});
+    // A stand-in program that writes its log beside itself, as the runtime does.
+    const std::string program = projects_ + "Calc/exe/Calc.exe";
+    WriteFile(program, "#!/bin/sh\nprintf '10:00:00.00 started\\n' > \"$(dirname \"$0\")/Calc.log\"\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    TMainForm& form = Start(file);
+    form.show();
+    EXPECT_TRUE(ide_->Logic().Run());
+    EXPECT_EQ(form.Log()->toPlainText().toStdString(), "10:00:00.00 started\n");
+    EXPECT_FALSE(form.windowState() & Qt::WindowMinimized);
+
+    // Building needs the loader: without one the failure is reported and nothing runs.
+    std::filesystem::remove(projects_ + "Calc/exe/Calc.log");
+    testing::internal::CaptureStderr();
+    form.RunProject();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(err.empty());
+    EXPECT_FALSE(Exists(projects_ + "Calc/exe/Calc.log"));
+}
+
+} // namespace

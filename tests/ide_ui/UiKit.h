@@ -1,0 +1,48 @@
+#pragma once
+// Helpers of the main-window tests: one QApplication, a temporary home with a projects folder and a
+// settings file, small projects written into it, and the IDE objects with the main window on top.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "Main.h"
+#include "Startup.h"
+
+namespace uikit {
+
+void EnsureApp();
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& data);
+bool Exists(const std::string& path);
+
+// A window description file with one WINDOW element per id.
+std::string WindowsXml(const std::vector<std::string>& ids);
+// A project file with the usual keys.
+std::string ProjectFile(const std::string& title, const std::string& description = "Sample");
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // {projects}/{name}/ with {name}.ksp, Windows.xml holding `windows` and the given PHP files.
+    std::string MakeProject(const std::string& name, const std::vector<std::string>& windows,
+                            const std::vector<std::string>& phpFiles);
+    // Start-up (settings file in the temporary home) and the main window; `lastProject` is opened.
+    TMainForm& Start(const std::string& lastProject = {});
+    // Shutdown: frees the window and saves the settings.
+    void Stop();
+
+    std::unique_ptr<QTemporaryDir> home_;
+    std::string root_;     // the temporary home, ending with "/"
+    std::string projects_; // the projects folder, ending with "/"
+    std::unique_ptr<TIDE> ide_;
+    TMainForm* form_ = nullptr;
+};
+
+} // namespace uikit
