@@ -1,0 +1,161 @@
+#pragma once
+// TAdvLines: the code editor's text as logical lines, each cut into display rows by word wrapping
+// at the owner's wrap column, with the per-character colours last computed for it. Rows and linear
+// positions (the whole text is every line followed by CR LF) are translated through two Fenwick
+// trees, so lookups stay logarithmic on large files.
+
+#include "AEAtoms.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a line store needs from its editor.
+class IAdvLinesOwner {
+public:
+    virtual ~IAdvLinesOwner() = default;
+    virtual int WrapColumn() const = 0; // W, the right margin
+    virtual int TabWidth() const = 0;   // T
+    virtual int UpdateLockCount() const = 0;
+    // Raise / lower the update lock counter (no repaint work; the store notifies itself).
+    virtual void RaiseUpdateLock() = 0;
+    virtual void LowerUpdateLock() = 0;
+    // A stored line or row of n characters exists: the owner grows its maximum line length.
+    virtual void EnsureLineLength(int n) = 0;
+    // The lines changed outside an update (lock 0).
+    virtual void LinesChanged() = 0;
+    // The text setter finished outside an update: clear the undo history, run the lines-changed
+    // handler and move the caret to column 0, row 0.
+    virtual void TextReset() = 0;
+    virtual void ClearUndo() = 0;
+};
+
+// One logical line.
+struct TParagraph {
+    bool NeedsHighlight = true;
+    int RowCount = 1;
+    std::string Text;
+    // Start offsets within Text of the rows after the first (RowCount - 1 entries).
+    std::vector<int> RowBreaks;
+    TLineAttrs Attrs;
+
+    int RowStart(int piece) const { return piece <= 0 ? 0 : RowBreaks[static_cast<std::size_t>(piece - 1)]; }
+    int RowEnd(int piece) const {
+        return piece + 1 >= RowCount ? static_cast<int>(Text.size())
+                                     : RowBreaks[static_cast<std::size_t>(piece)];
+    }
+    int RowLength(int piece) const { return RowEnd(piece) - RowStart(piece); }
+    std::string_view Row(int piece) const {
+        return std::string_view(Text).substr(static_cast<std::size_t>(RowStart(piece)),
+                                             static_cast<std::size_t>(RowLength(piece)));
+    }
+};
+
+// Prefix sums over per-line values with point updates; rebuilt lazily after lines are inserted or
+// removed.
+class TLineSums {
+public:
+    void Invalidate() { valid_ = false; }
+    bool Valid() const { return valid_; }
+    void Rebuild(const std::vector<std::int64_t>& values);
+    void Add(int index, std::int64_t delta);
+    std::int64_t Prefix(int count) const; // sum of values [0, count)
+    // The index i with Prefix(i) <= v < Prefix(i + 1); -1 when v is negative, Size() when v is at
+    // or beyond the total.
+    int Find(std::int64_t v) const;
+    int Size() const { return size_; }
+
+private:
+    std::vector<std::int64_t> tree_;
+    int size_ = 0;
+    int topBit_ = 0;
+    bool valid_ = false;
+};
+
+class TAdvLines {
+public:
+    explicit TAdvLines(IAdvLinesOwner* owner);
+
+    IAdvLinesOwner* Owner() const { return owner_; }
+
+    // ---- String-list operations -------------------------------------------------------------
+    int Count() const { return static_cast<int>(paras_.size()); }
+    int Capacity() const { return capacity_; }
+    // The line i; empty (no error) outside 0..Count-1.
+    std::string Get(int i) const;
+    const std::string& LineRef(int i) const; // i must be valid
+    int LineLength(int i) const;
+    void Put(int i, std::string_view s);
+    // Inserts the text (it may hold line breaks) as lines from index i; returns i.
+    int Insert(int i, std::string_view s);
+    int Add(std::string_view s) { return Insert(Count(), s); }
+    void Delete(int i);
+    void Clear();
+    // The whole text: every line followed by CR LF.
+    std::string Text() const;
+    // Text setter with the reset steps (clears undo, moves the caret to 0,0 when outside an update).
+    void SetTextStr(std::string_view s);
+    // Reads the file as bytes and assigns it; throws EFileError when it cannot be read.
+    void LoadFromFile(const std::string& fileName);
+    // Sets the whole text without the reset steps.
+    void AssignText(std::string_view s);
+    // Equivalent to taking the whole text, replacing deleteLen characters at pos by insert and
+    // assigning it back with AssignText, but only the affected lines are rebuilt.
+    void ReplaceText(TTextPos pos, TTextPos deleteLen, std::string_view insert);
+
+    // ---- Rows ---------------------------------------------------------------------------------
+    int TotalRows() const { return totalRows_; }
+    int FirstRow(int line) const;
+    TRowLine RowToLine(int row) const;
+    std::string GetRow(int row) const;
+    std::string_view RowView(int row) const; // empty when no line holds the row
+    int RowLength(int row) const;            // 0 when no line holds the row
+    void PutRow(int row, std::string_view s);
+    struct TRowInfo {
+        int Line = -1;
+        std::string LineText;
+        int Offset = 0; // where the row starts within the line
+    };
+    TRowInfo GetRowLine(int row) const;
+    TLineCol RowColToLineCol(int col, int row) const;
+    TCellPos LineColToRowCol(int line, int col) const;
+    // Linear position of the start of a line (Count() gives the length of the whole text).
+    TTextPos LineOffset(int line) const;
+    TTextPos TextLength() const { return LineOffset(Count()); }
+    // The line whose span (text plus its CR LF) holds the linear position; Count() at or past the
+    // end.
+    int LineAtOffset(TTextPos pos) const;
+
+    void PutLocked(int i, std::string_view s);
+    void PutRowLocked(int row, std::string_view s);
+
+    // ---- Paragraph access for the view and the highlighter ---------------------------------
+    TParagraph& Paragraph(int i) { return *paras_.at(static_cast<std::size_t>(i)); }
+    const TParagraph& Paragraph(int i) const { return *paras_.at(static_cast<std::size_t>(i)); }
+    void MarkAllForHighlight();
+
+private:
+    void CheckIndex(long long i, long long limit) const;
+    void SetLineText(int i, std::string s); // stores, wraps and keeps the sums up to date
+    void Wrap(TParagraph& p) const;
+    using TParaList = std::vector<std::unique_ptr<TParagraph>>;
+    void InsertParagraphs(int at, TParaList&& lines);
+    void EraseParagraphs(int from, int to);
+    void GrowCapacity(int needed);
+    void Changed();
+    void EnsureSums() const;
+    TParaList SplitToParagraphs(std::string_view s) const;
+
+    IAdvLinesOwner* owner_;
+    // Paragraphs are held by pointer so that inserting or removing lines moves pointers only; the
+    // row counts and spans (length + 2) are mirrored in compact arrays for the prefix sums.
+    TParaList paras_;
+    std::vector<std::int64_t> rowVals_;
+    std::vector<std::int64_t> spanVals_;
+    int capacity_ = 0;
+    int totalRows_ = 0;
+    mutable TLineSums rowSums_;
+    mutable TLineSums charSums_;
+};
