@@ -19,12 +19,12 @@ std::string FileNameOf(const std::string& path) {
 
 } // namespace
 
-TApplication::TApplication(int& argc, char** argv) {
-    if (!QCoreApplication::instance())
-        ownedApp_ = std::make_unique<QApplication>(argc, argv);
+TApplication::TApplication(int& argc, char** argv, TAppStart start) : argc_(&argc), argv_(argv) {
     title_ = FileNameOf(ExeName());
     if (!current)
         current = this;
+    if (start == TAppStart::Now)
+        StartGui();
 }
 
 TApplication::~TApplication() {
@@ -32,7 +32,24 @@ TApplication::~TApplication() {
         current = nullptr;
 }
 
-TApplication& TApplication::Instance() {
+void TApplication::StartGui() {
+    if (!QCoreApplication::instance()) {
+        if (forProcess_) {
+            // The process-long object is itself a static: its QApplication is one too, made here, so
+            // that it ends before the statics that Qt sets up while making it.
+            static QApplication processApp(*argc_, argv_);
+        } else {
+            ownedApp_ = std::make_unique<QApplication>(*argc_, argv_);
+        }
+    }
+    // Each waiting callback runs once; one that asks for another gets it run at once.
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(onGuiStarted_);
+    for (auto& fn : waiting)
+        fn();
+}
+
+TApplication& TApplication::Current() {
     if (current)
         return *current;
     // No main of ours made one: make one for the rest of the process, with the program path as the
@@ -40,13 +57,34 @@ TApplication& TApplication::Instance() {
     static std::string arg0 = ExeName();
     static char* argv[] = {arg0.data(), nullptr};
     static int argc = 1;
-    static TApplication fallback(argc, argv);
+    static TApplication fallback(argc, argv, TAppStart::OnFirstUse);
+    fallback.forProcess_ = true;
     current = &fallback;
     return fallback;
 }
 
+TApplication& TApplication::Instance() {
+    TApplication& app = Current();
+    app.StartGui();
+    return app;
+}
+
 bool TApplication::Exists() {
     return current != nullptr;
+}
+
+bool TApplication::GuiStarted() {
+    return QCoreApplication::instance() != nullptr;
+}
+
+void TApplication::WhenGuiStarted(std::function<void()> fn) {
+    if (!fn)
+        return;
+    if (GuiStarted()) {
+        fn();
+        return;
+    }
+    onGuiStarted_.push_back(std::move(fn));
 }
 
 void TApplication::SetTitle(const std::string& title) {
@@ -80,6 +118,7 @@ void TApplication::ProcessMessages() {
 }
 
 int TApplication::Run() {
+    StartGui();
     return QCoreApplication::exec();
 }
 

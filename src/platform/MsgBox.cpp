@@ -13,7 +13,7 @@ namespace platform {
 namespace {
 
 std::string CaptionOr(const std::string& caption) {
-    return caption.empty() ? TApplication::Instance().Title() : caption;
+    return caption.empty() ? TApplication::Current().Title() : caption;
 }
 
 void Print(const std::string& caption, const std::string& text) {

@@ -13,7 +13,7 @@
 namespace runtime {
 
 // Version of this interface; the module refuses a loader built against another one.
-inline constexpr int kEngineApiVersion = 1;
+inline constexpr int kEngineApiVersion = 2;
 // The engine module API the module is built for (PHP 8.2).
 inline constexpr long kEngineModuleApi = 20220829;
 // Exported C entry points of the engine module.
@@ -95,6 +95,13 @@ public:
     // class at the root of the object's ancestry.
     virtual std::vector<std::string> ClassNames() const = 0;
     virtual void CallMethod(std::string_view className, std::string_view methodName, IKestrumCall& call) = 0;
+    // The native methods of the class named `className`: every distinct name (ignoring case, first
+    // spelling) in definition order. The engine makes each one callable directly, without __call.
+    virtual std::vector<std::string> MethodNames(std::string_view className) const = 0;
+    // A number for the (class, method) pair that CallSlot dispatches exactly like CallMethod; -1 when
+    // the class has no such method.
+    virtual int MethodSlot(std::string_view className, std::string_view methodName) const = 0;
+    virtual void CallSlot(int slot, IKestrumCall& call) = 0;
     virtual void AssignProperty(std::string_view className, const std::string& name, const std::string& value,
                                 IKestrumCall& call) = 0;
 };

@@ -189,20 +189,35 @@ const TKestrumClasses::TMethodGroup* TKestrumClasses::FindGroup(std::string_view
     if (methodName == lastMethod_ && className == lastClass_) {
         return lastGroup_;
     }
-    const TMethodGroup* found = nullptr;
-    const auto it = methodIndex_.find(NameHash(className, methodName));
-    if (it != methodIndex_.end()) {
-        for (const TMethodGroup& g : it->second) {
-            if (SameTextAscii(g.ClassName, className) && SameTextAscii(g.MethodName, methodName)) {
-                found = &g;
-                break;
-            }
-        }
-    }
+    const int slot = MethodSlot(className, methodName);
+    const TMethodGroup* found = slot >= 0 ? groups_[static_cast<std::size_t>(slot)].get() : nullptr;
     lastClass_.assign(className);
     lastMethod_.assign(methodName);
     lastGroup_ = found;
     return found;
+}
+
+int TKestrumClasses::MethodSlot(std::string_view className, std::string_view methodName) const {
+    const auto it = methodIndex_.find(NameHash(className, methodName));
+    if (it != methodIndex_.end()) {
+        for (const int slot : it->second) {
+            const TMethodGroup& g = *groups_[static_cast<std::size_t>(slot)];
+            if (SameTextAscii(g.ClassName, className) && SameTextAscii(g.MethodName, methodName)) {
+                return slot;
+            }
+        }
+    }
+    return -1;
+}
+
+std::vector<std::string> TKestrumClasses::MethodNames(std::string_view className) const {
+    std::vector<std::string> names;
+    for (const auto& g : groups_) {
+        if (SameTextAscii(g->ClassName, className)) {
+            names.push_back(g->Spelling);
+        }
+    }
+    return names;
 }
 
 void TKestrumClasses::Add(std::unique_ptr<TKestrumClass> cls) {
@@ -214,16 +229,14 @@ void TKestrumClasses::Add(std::unique_ptr<TKestrumClass> cls) {
     items_.push_back(std::move(cls));
     const std::string className = LowerAscii(raw->GetName());
     for (const TKestrumClass::TNamedMethod& m : raw->Methods()) {
-        std::vector<TMethodGroup>& bucket = methodIndex_[NameHash(className, m.Name)];
-        const std::string methodName = LowerAscii(m.Name);
-        auto g = std::find_if(bucket.begin(), bucket.end(), [&](const TMethodGroup& x) {
-            return x.ClassName == className && x.MethodName == methodName;
-        });
-        if (g == bucket.end()) {
-            bucket.push_back(TMethodGroup{className, methodName, {}});
-            g = bucket.end() - 1;
+        int slot = MethodSlot(className, m.Name);
+        if (slot < 0) {
+            slot = static_cast<int>(groups_.size());
+            groups_.push_back(
+                std::make_unique<TMethodGroup>(TMethodGroup{className, LowerAscii(m.Name), m.Name, {}}));
+            methodIndex_[NameHash(className, m.Name)].push_back(slot);
         }
-        g->Handlers.push_back(&m.Handler);
+        groups_[static_cast<std::size_t>(slot)]->Handlers.push_back(&m.Handler);
     }
 }
 
@@ -239,12 +252,21 @@ std::vector<std::string> TKestrumClasses::ClassNames() const {
 void TKestrumClasses::CallMethod(std::string_view className, std::string_view methodName,
                                  IKestrumCall& call) {
     const TMethodGroup* group = FindGroup(className, methodName);
-    if (group == nullptr) {
-        return;
+    if (group != nullptr) {
+        RunGroup(*group, call);
     }
+}
+
+void TKestrumClasses::CallSlot(int slot, IKestrumCall& call) {
+    if (slot >= 0 && static_cast<std::size_t>(slot) < groups_.size()) {
+        RunGroup(*groups_[static_cast<std::size_t>(slot)], call);
+    }
+}
+
+void TKestrumClasses::RunGroup(const TMethodGroup& group, IKestrumCall& call) {
     TScope scope(*this, call);
     // The table is complete before the engine starts; nested dispatches only read it.
-    for (const TKestrumClass::THandler* handler : group->Handlers) {
+    for (const TKestrumClass::THandler* handler : group.Handlers) {
         (*handler)();
     }
 }

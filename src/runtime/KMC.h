@@ -141,6 +141,16 @@ public:
     void AssignProperty(std::string_view className, const std::string& name, const std::string& value,
                         IKestrumCall& call);
 
+    // Method slots: one per (class name, method name) pair ignoring case, numbered from 0. The engine
+    // binds each native method to its slot once, so a call needs no name lookup.
+    // The distinct method names (first spelling) of every class named `className`, in registration and
+    // definition order.
+    std::vector<std::string> MethodNames(std::string_view className) const;
+    // The slot of the pair; -1 when there is no such method.
+    int MethodSlot(std::string_view className, std::string_view methodName) const;
+    // Dispatches exactly as CallMethod with the pair's names; nothing for an unknown slot.
+    void CallSlot(int slot, IKestrumCall& call);
+
     // The context of the dispatch in progress; nullptr outside any dispatch.
     IKestrumCall* Current() const { return current_; }
     TNativeObjects& Objects() { return objects_; }
@@ -154,15 +164,19 @@ private:
     struct TMethodGroup {
         std::string ClassName;  // lower case
         std::string MethodName; // lower case
+        std::string Spelling;   // the method name as first defined
         std::vector<const TKestrumClass::THandler*> Handlers;
     };
     static std::uint64_t NameHash(std::string_view className, std::string_view methodName);
     const TMethodGroup* FindGroup(std::string_view className, std::string_view methodName) const;
+    void RunGroup(const TMethodGroup& group, IKestrumCall& call);
 
     std::vector<std::unique_ptr<TKestrumClass>> items_;
-    // Case-insensitive hash of the name pair -> the groups with that hash. Looked up on every call
+    // Every group, in the order first defined; the index is the group's slot.
+    std::vector<std::unique_ptr<TMethodGroup>> groups_;
+    // Case-insensitive hash of the name pair -> the slots with that hash. Looked up on every call
     // without building any string.
-    std::unordered_map<std::uint64_t, std::vector<TMethodGroup>> methodIndex_;
+    std::unordered_map<std::uint64_t, std::vector<int>> methodIndex_;
     // The names (exact bytes) of the last lookup and its answer: loops call the same method again and
     // again.
     mutable std::string lastClass_;

@@ -1,33 +1,27 @@
-// The runtime's native classes in their registration order. Classes whose methods live in units of
-// their own are registered here too; the remaining ones carry their PHP name and no methods yet, so
-// calls on them reach no native method and return null.
+// The runtime's native classes in their registration order. The debug console joins the run's core
+// here too: the classes are named at engine start, before any script line can be logged.
 
+#include "Debug.h"
+#include "KMC_ClipBoard.h"
+#include "KMC_Explorer.h"
+#include "KMC_Files.h"
 #include "KMC_Win32App.h"
+#include "KMC_Win32Ctl.h"
+#include "KMC_Win32Wnd.h"
 #include "PhpCore.h"
 
 namespace runtime {
 
-namespace {
-
-class TNamedClass final : public TKestrumClass {
-public:
-    TNamedClass(TKestrumClasses& owner, std::string name) : TKestrumClass(owner), name_(std::move(name)) {}
-    void DefineMethods() override {}
-    std::string GetName() const override { return name_; }
-
-private:
-    std::string name_;
-};
-
-} // namespace
-
 void RegisterRuntimeClasses(TKestrumClasses& classes) {
     classes.RegisterClass<TKMC_Win32App>();
-    classes.RegisterClass<TNamedClass>("Win32WndBones");
-    classes.RegisterClass<TNamedClass>("Win32CtlBones");
-    classes.RegisterClass<TNamedClass>("Files");
-    classes.RegisterClass<TNamedClass>("Clipboard");
-    classes.RegisterClass<TNamedClass>("Explorer");
+    classes.RegisterClass<TKMC_Win32Wnd>();
+    classes.RegisterClass<TKMC_Win32Ctl>();
+    classes.RegisterClass<TKMC_Files>();
+    classes.RegisterClass<TKMC_Clipboard>();
+    classes.RegisterClass<TKMC_Explorer>();
+    if (PHPCore != nullptr) {
+        AttachDebugConsole(*PHPCore);
+    }
 }
 
 } // namespace runtime

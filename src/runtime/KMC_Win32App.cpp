@@ -4,12 +4,50 @@
 #include <thread>
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 #include "App.h"
+#include "KSWnd.h"
+#include "LoaderIcon.h"
 #include "PhpCore.h"
 
 namespace runtime {
+
+bool EnsureGuiApplication() {
+    if (QCoreApplication::instance() == nullptr) {
+        platform::TApplication::Instance();
+    }
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (app == nullptr) {
+        return false;
+    }
+    if (QApplication::windowIcon().isNull()) {
+        // The icon image is read from the program file as mapped, so a built program shows the icon
+        // of its project.
+        const QImage icon = loadericon::IconToImage(loadericon::LoaderIconBytes());
+        if (!icon.isNull()) {
+            QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+        }
+    }
+    return true;
+}
+
+bool NoScriptWindowVisible() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return true;
+    }
+    // Only the program's own windows count: message boxes, tool tips and the debug console do not
+    // keep a program alive.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TKSWindow*>(w) != nullptr && w->isVisible()) {
+            return false;
+        }
+    }
+    return true;
+}
 
 void TKMC_Win32App::DefineMethods() {
     AddMethod("ProcessMessages", [this] { ProcessMessages(); });
@@ -21,7 +59,8 @@ void TKMC_Win32App::DefineMethods() {
 
 void TKMC_Win32App::SetProp(const std::string& name, const std::string& value) {
     if (SameTextAscii(name, "title")) {
-        platform::TApplication::Instance().SetTitle(value);
+        // The title alone needs no widget application.
+        platform::TApplication::Current().SetTitle(value);
     }
 }
 
@@ -34,15 +73,7 @@ void TKMC_Win32App::ProcessMessages() {
 }
 
 void TKMC_Win32App::AllWindowsHidden() {
-    bool hidden = true;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible()) {
-                hidden = false;
-            }
-        }
-    }
-    ReturnBool(hidden);
+    ReturnBool(NoScriptWindowVisible());
 }
 
 void TKMC_Win32App::GetExeName() {

@@ -57,7 +57,7 @@ TPHPCore::TPHPCore(TOptions options) {
     controls_ = std::make_unique<TKSControls>();
     controls_->CodeRunner = [this](const std::string& code) { EvalCallback(code); };
     controls_->ResourceReader = [this](const std::string& name) { return GetResource(name); };
-    platform::TApplication::Instance().SetTitle(ProgramFileName());
+    platform::TApplication::Current().SetTitle(ProgramFileName());
 }
 
 TPHPCore::~TPHPCore() {

@@ -178,4 +178,18 @@ void TPHPExecutor::AssignProperty(std::string_view className, const std::string&
     }
 }
 
+std::vector<std::string> TPHPExecutor::MethodNames(std::string_view className) const {
+    return classes_ != nullptr ? classes_->MethodNames(className) : std::vector<std::string>{};
+}
+
+int TPHPExecutor::MethodSlot(std::string_view className, std::string_view methodName) const {
+    return classes_ != nullptr ? classes_->MethodSlot(className, methodName) : -1;
+}
+
+void TPHPExecutor::CallSlot(int slot, IKestrumCall& call) {
+    if (classes_ != nullptr) {
+        classes_->CallSlot(slot, call);
+    }
+}
+
 } // namespace runtime

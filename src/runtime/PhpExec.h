@@ -72,6 +72,9 @@ public:
     void CallMethod(std::string_view className, std::string_view methodName, IKestrumCall& call) override;
     void AssignProperty(std::string_view className, const std::string& name, const std::string& value,
                         IKestrumCall& call) override;
+    std::vector<std::string> MethodNames(std::string_view className) const override;
+    int MethodSlot(std::string_view className, std::string_view methodName) const override;
+    void CallSlot(int slot, IKestrumCall& call) override;
 
 private:
     void SetIniEntry(const std::string& name, const std::string& value);

@@ -158,7 +158,7 @@ if ($name === 'Showcase') {
     T::Same(3, count(FakeRuntime::$Shell), 'three shell actions');
     $sample = A()->Wnd('MainWnd')->txtSample;
     T::Same(['left', '0'], [$sample->textHAlign, $sample->textShadow], 'Apply with nothing ticked');
-    T::Check(strpos($sample->text, 'The input holds') !== false, 'Apply sets the sample text');
+    T::Check(strpos($sample->text, 'Input: ') !== false, 'Apply sets the sample text');
 }
 exec('rm -rf ' . escapeshellarg($work));
 

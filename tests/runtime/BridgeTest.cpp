@@ -93,6 +93,29 @@ TEST_F(Bridge, LinkPropertyReachesOnlyLiveObjectsOfItsKind) {
             "[#] warning: Probe: the object is not linked to a live native object", "[#] none"));
 }
 
+TEST_F(Bridge, DirectCallsBehaveLikeCallsThroughCall) {
+    // Native methods stay invisible to introspection, every route to them gives the same result, and
+    // script classes that declare the method or their own __call keep them.
+    EXPECT_THAT(
+        Php("$p = new Probe;\n"
+            "Rem(var_export(array(method_exists($p, 'Ping'), method_exists('Probe', 'ping'),\n"
+            "  is_callable(array($p, 'Ping'))), true) === var_export(array(false, false, true), true)\n"
+            "  ? 'introspection' : 'changed');\n"
+            "Rem(implode(',', get_class_methods($p)));\n"
+            "Rem(call_user_func(array($p, 'Ping'), 4)); Rem($p->__call('Ping', array(6)));\n"
+            "$f = $p->Ping(...); Rem($f(8)); $m = 'ping'; Rem($p->$m(9)); $c = clone $p; Rem($c->Ping(10));\n"
+            "Rem($p->Echo(b: 'x', a: 1)); Rem($p->Echo('y', c: 'z'));\n"
+            "class PWithCall extends Probe { function __call($n, $a) { return 'script ' . $n; } }\n"
+            "class PPrivate extends Probe {\n"
+            "  private function Ping($i) { return 'private'; } function Inside() { return $this->Ping(1); } "
+            "}\n"
+            "foreach (array(new Probe, new PWithCall, new PPrivate, new Probe) as $o) { Rem($o->Ping(1)); }\n"
+            "Rem((new PPrivate)->Inside());"),
+        ElementsAre("[#] introspection", "[#] __call,__get,__set", "[#] 5", "[#] 7", "[#] 9", "[#] 10",
+                    "[#] 11", "[#] x||0|2", "[#] y|z|0|2", "[#] 2", "[#] script Ping", "[#] 2", "[#] 2",
+                    "[#] private"));
+}
+
 TEST_F(Bridge, OutputBecomesLinesOnlyAtLineFeeds) {
     runtime::TPHPExecutor& ex = run->Core().Executor();
     // Output lines are offered to the log (and discarded there); the pending part stays buffered.

@@ -59,6 +59,16 @@ TEST(LoaderRun, RemRecordsValuesByKindAndOutputIsNeverRecorded) {
     EXPECT_EQ(r.Stdout, "");
 }
 
+TEST(LoaderRun, ProgramThatOnlyLogsNeedsNoWindowSystem) {
+    // The GUI is started on first need only: with no usable window system a program that makes no
+    // window, box or message pump still runs to its end.
+    TFolderProject p(
+        {{"Main.php", "<?php Rem('only logs'); Rem(Files()->NoSuchMethod() === null ? 'ok' : 'x'); ?>"}});
+    const TRunResult r = RunProgram(p.program, {"QT_QPA_PLATFORM=no-such-platform"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+    EXPECT_THAT(LogMessages(p.Log()), ElementsAre("[#] only logs", "[#] ok"));
+}
+
 TEST(LoaderRun, RunWithoutRemLeavesOnlyAnEmptyLine) {
     TFolderProject p({{"Main.php", "<?php echo 'nothing recorded'; ?>"}}, "My App.exe");
     const TRunResult r = RunProgram(p.program);

@@ -25,7 +25,7 @@ class MainWnd extends Win32Wnd{
       $shadow = $this->optLarge->Checked() ? 4 : 2;
       $sample->textShadow = $this->chkShadow->Checked() ? $shadow : 0;
       $length = SendMessage($this->edInput->Handle, 14, 0, 0);
-      $sample->text = "Sample text\r\nThe input holds $length characters.";
+      $sample->text = "Sample text\r\nInput: $length characters";
       $this->Status('Sample text updated.');
   }
 

@@ -4,7 +4,11 @@
 // Built against the engine's headers, loaded by the loader after the engine library itself.
 
 #include <cstring>
+#include <deque>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <SAPI.h>
@@ -12,8 +16,11 @@ extern "C" {
 #include <php_main.h>
 #include <php_variables.h>
 #include <zend_exceptions.h>
+#include <zend_extensions.h>
 #include <zend_ini.h>
 #include <zend_interfaces.h>
+#include <zend_objects.h>
+#include <zend_observer.h>
 }
 
 #include "../EngineApi.h"
@@ -34,11 +41,22 @@ IEngineHost& Host();
 
 class TZCall final : public IKestrumCall {
 public:
+    // A dispatch through a magic method: the arguments are the elements of `args` (an array), if any.
     TZCall(zval* args, zend_object* self, zval* result, zval* assigned)
         : args_(args != nullptr && Z_TYPE_P(args) == IS_ARRAY ? Z_ARRVAL_P(args) : nullptr), self_(self),
           result_(result), assigned_(assigned) {}
+    // A direct call of a native method: the arguments are those of the call frame, positional ones
+    // first, then named ones in the order given (as __call would have received them).
+    TZCall(zend_execute_data* frame, zend_object* self, zval* result)
+        : frame_(frame), frameArgs_(ZEND_CALL_NUM_ARGS(frame)),
+          named_((ZEND_CALL_INFO(frame) & ZEND_CALL_HAS_EXTRA_NAMED_PARAMS) ? frame->extra_named_params
+                                                                            : nullptr),
+          self_(self), result_(result), assigned_(nullptr) {}
 
     int ArgCount() const override {
+        if (frame_ != nullptr) {
+            return static_cast<int>(frameArgs_ + (named_ != nullptr ? zend_hash_num_elements(named_) : 0));
+        }
         return args_ != nullptr ? static_cast<int>(zend_hash_num_elements(args_)) : 0;
     }
     bool HasArg(int i) const override { return Arg(i) != nullptr; }
@@ -132,14 +150,30 @@ private:
         return StringOf(Deref(v), text) ? text : std::string("?");
     }
     const zval* Arg(int i) const {
-        if (args_ == nullptr || i < 0) {
+        if (i < 0) {
             return nullptr;
         }
-        // Arguments are the array's elements in order.
+        if (frame_ != nullptr) {
+            if (static_cast<uint32_t>(i) < frameArgs_) {
+                return ZEND_CALL_ARG(frame_, static_cast<uint32_t>(i) + 1);
+            }
+            return NthElement(named_, i - static_cast<int>(frameArgs_));
+        }
+        // The argument array of __call is packed unless named arguments were passed.
+        if (args_ != nullptr && HT_IS_PACKED(args_) && HT_IS_WITHOUT_HOLES(args_)) {
+            return static_cast<uint32_t>(i) < args_->nNumUsed ? &args_->arPacked[i] : nullptr;
+        }
+        return NthElement(args_, i);
+    }
+    // The array's i-th element in order.
+    static const zval* NthElement(HashTable* array, int i) {
+        if (array == nullptr) {
+            return nullptr;
+        }
         int pos = 0;
         const zval* found = nullptr;
         zval* v;
-        ZEND_HASH_FOREACH_VAL(args_, v) {
+        ZEND_HASH_FOREACH_VAL(array, v) {
             if (pos++ == i) {
                 found = v;
                 break;
@@ -149,7 +183,10 @@ private:
         return found;
     }
 
-    HashTable* args_;
+    HashTable* args_ = nullptr;
+    zend_execute_data* frame_ = nullptr;
+    uint32_t frameArgs_ = 0;
+    HashTable* named_ = nullptr;
     zend_object* self_;
     zval* result_;
     zval* assigned_;
@@ -240,6 +277,34 @@ ZEND_BEGIN_ARG_INFO_EX(arginfo_magic_set, 0, 0, 2)
 ZEND_ARG_INFO(0, name)
 ZEND_ARG_INFO(0, value)
 ZEND_END_ARG_INFO()
+
+// ---- native methods as real methods ----
+//
+// Every native method is also an internal function of its class, kept out of the class's function
+// table: method_exists(), get_class_methods() and reflection still see only the three magic methods, and
+// calls made through call_user_func(), is_callable() and the like still go through __call. Only a
+// direct call in script code ($obj->Name(...)) is handed the function, by the get_method handler of
+// the class's objects; the engine caches it at that call site, so later calls there skip __call and
+// the argument array it builds. A script class that declares the method itself, or its own __call,
+// is left to the engine's usual lookup.
+
+// Variadic by value, like __call's arguments: any number, named ones included.
+ZEND_BEGIN_ARG_INFO_EX(arginfo_native_method, 0, 0, 0)
+ZEND_ARG_VARIADIC_INFO(0, arguments)
+ZEND_END_ARG_INFO()
+
+// The class entry of the class at the root of `ce`'s ancestry.
+zend_class_entry* RootOf(zend_class_entry* ce) {
+    while (ce->parent != nullptr) {
+        ce = ce->parent;
+    }
+    return ce;
+}
+
+ZEND_NAMED_FUNCTION(NativeMethod);
+zend_function* NativeGetMethod(zend_object** object, zend_string* name, const zval* key);
+zend_object* NativeCreateObject(zend_class_entry* ce);
+zend_object* NativeCloneObject(zend_object* old);
 
 const zend_function_entry kMagicMethods[] = {
     ZEND_RAW_FENTRY("__call", MagicCall, arginfo_magic_call, ZEND_ACC_PUBLIC)
@@ -333,17 +398,8 @@ const zend_function_entry kGlobalFunctions[] = {
 
 // ---- the extension module ----
 
-PHP_MINIT_FUNCTION(kestrum) {
-    (void)type;
-    (void)module_number;
-    // The native classes exist for every script of the run.
-    for (const std::string& name : Host().ClassNames()) {
-        zend_class_entry ce;
-        INIT_CLASS_ENTRY_EX(ce, name.data(), name.size(), kMagicMethods);
-        zend_register_internal_class_ex(&ce, nullptr);
-    }
-    return SUCCESS;
-}
+PHP_MINIT_FUNCTION(kestrum);
+PHP_MSHUTDOWN_FUNCTION(kestrum);
 
 PHP_RINIT_FUNCTION(kestrum) {
     (void)type;
@@ -359,7 +415,7 @@ zend_module_entry g_module = {STANDARD_MODULE_HEADER,
                               "Kestrum Library",
                               kGlobalFunctions,
                               PHP_MINIT(kestrum),
-                              nullptr,
+                              PHP_MSHUTDOWN(kestrum),
                               PHP_RINIT(kestrum),
                               nullptr,
                               PHP_MINFO(kestrum),
@@ -405,6 +461,70 @@ public:
 
     IEngineHost& HostRef() { return host_; }
 
+    // Module start-up: the native classes with their magic methods, and every native method as an
+    // internal function of its class outside the class's function table.
+    void RegisterClasses() {
+        reservedHandle_ = zend_get_resource_handle("Kestrum Library");
+        std::memcpy(&handlers_, &std_object_handlers, sizeof(handlers_));
+        handlers_.get_method = NativeGetMethod;
+        handlers_.clone_obj = NativeCloneObject;
+        for (const std::string& name : host_.ClassNames()) {
+            zend_class_entry entry;
+            INIT_CLASS_ENTRY_EX(entry, name.data(), name.size(), kMagicMethods);
+            zend_class_entry* ce = zend_register_internal_class_ex(&entry, nullptr);
+            if (ce == nullptr || reservedHandle_ < 0) {
+                continue;
+            }
+            auto native = std::make_unique<TNativeClass>();
+            native->Ce = ce;
+            zend_hash_init(&native->Methods, 8, nullptr, ZEND_FUNCTION_DTOR, 1);
+            native->Ready = true;
+            AddMethods(*native, name);
+            ce->create_object = NativeCreateObject;
+            natives_.push_back(std::move(native));
+        }
+    }
+
+    void UnregisterClasses() {
+        for (auto& native : natives_) {
+            if (native->Ready) {
+                zend_hash_destroy(&native->Methods);
+            }
+        }
+        natives_.clear();
+        slots_.clear();
+    }
+
+    // The native method named `lowerName` of the class at the root of `ce`, when calls on objects of
+    // `ce` may go to it directly; nullptr otherwise.
+    zend_function* DirectMethod(zend_class_entry* ce, zend_string* lowerName) const {
+        // A script class with a __call of its own sees every call that its class does not declare.
+        if (ce->__call == nullptr || ce->__call->type != ZEND_INTERNAL_FUNCTION ||
+            ce->__call->internal_function.handler != MagicCall) {
+            return nullptr;
+        }
+        const zend_class_entry* root = RootOf(ce);
+        for (const auto& native : natives_) {
+            if (native->Ce == root) {
+                return static_cast<zend_function*>(zend_hash_find_ptr(&native->Methods, lowerName));
+            }
+        }
+        return nullptr;
+    }
+
+    // The dispatch slot of a native method function, or of a copy of it (a closure's copy runs with
+    // the closure's own handler in front); -1 when `func` carries none. The reserved entry is ours alone
+    // and zero in every other internal function.
+    int SlotOf(const zend_function* func) const {
+        if (reservedHandle_ < 0 || func->type != ZEND_INTERNAL_FUNCTION) {
+            return -1;
+        }
+        const void* tag = func->internal_function.reserved[reservedHandle_];
+        return tag != nullptr ? *static_cast<const int*>(tag) : -1;
+    }
+
+    const zend_object_handlers* Handlers() const { return &handlers_; }
+
     bool StartEngine(const std::string& programPath) override {
         programPath_ = programPath;
         std::memset(&sapi_, 0, sizeof(sapi_));
@@ -428,6 +548,7 @@ public:
         engineStarted_ = sapi_.startup(&sapi_) == SUCCESS;
         if (engineStarted_) {
             SG(options) |= SAPI_OPTION_NO_CHDIR;
+            ReserveObserverSlots();
         }
         return engineStarted_;
     }
@@ -496,6 +617,60 @@ public:
     }
 
 private:
+    struct TNativeClass {
+        zend_class_entry* Ce = nullptr;
+        // Lower-case name -> internal function (persistent), not seen by the class's own lookup.
+        HashTable Methods;
+        bool Ready = false;
+    };
+
+    void AddMethods(TNativeClass& native, const std::string& className) {
+        // Names that the engine treats specially (magic methods) or cannot hold stay with __call.
+        std::vector<std::string> names;
+        for (std::string& n : host_.MethodNames(className)) {
+            if (!n.empty() && n.compare(0, 2, "__") != 0 && n.find('\0') == std::string::npos) {
+                names.push_back(std::move(n));
+            }
+        }
+        std::vector<zend_function_entry> entries;
+        entries.reserve(names.size() + 1);
+        for (const std::string& n : names) {
+            entries.push_back(zend_function_entry{n.c_str(), NativeMethod, arginfo_native_method,
+                                                  static_cast<uint32_t>(std::size(arginfo_native_method) - 1),
+                                                  ZEND_ACC_PUBLIC});
+        }
+        entries.push_back(zend_function_entry{nullptr, nullptr, nullptr, 0, 0});
+        if (zend_register_functions(native.Ce, entries.data(), &native.Methods, MODULE_PERSISTENT) !=
+            SUCCESS) {
+            return;
+        }
+        for (const std::string& n : names) {
+            zend_string* lower = zend_string_tolower(zend_string_init(n.data(), n.size(), 0));
+            auto* func = static_cast<zend_internal_function*>(zend_hash_find_ptr(&native.Methods, lower));
+            const int slot = host_.MethodSlot(className, n);
+            if (func != nullptr && slot >= 0) {
+                slots_.push_back(slot);
+                func->reserved[reservedHandle_] = &slots_.back();
+            }
+            zend_string_release(lower);
+        }
+    }
+
+    // Once the engine has started: when function call observers are active the engine has given every
+    // internal function of its tables one temporary slot for them; ours are outside those tables.
+    void ReserveObserverSlots() {
+        if (!ZEND_OBSERVER_ENABLED) {
+            return;
+        }
+        for (auto& native : natives_) {
+            zval* entry;
+            ZEND_HASH_MAP_FOREACH_VAL(&native->Methods, entry) {
+                ++static_cast<zend_internal_function*>(Z_PTR_P(entry))->T;
+            }
+            ZEND_HASH_FOREACH_END();
+        }
+    }
+
     // Runs one text inside the engine's bailout guard, so a fatal error abandons this text only. No
     // object with a destructor lives in this frame between the guard and the engine call.
     void Run(const std::string& text, const char* name) {
@@ -531,6 +706,11 @@ private:
 
     IEngineHost& host_;
     sapi_module_struct sapi_{};
+    zend_object_handlers handlers_{};
+    int reservedHandle_ = -1;
+    std::vector<std::unique_ptr<TNativeClass>> natives_;
+    // The slot numbers that native method functions point to (stable addresses).
+    std::deque<int> slots_;
     std::string programPath_;
     bool sapiStarted_ = false;
     bool engineStarted_ = false;
@@ -540,6 +720,69 @@ private:
 
 IEngineHost& Host() {
     return g_engine->HostRef();
+}
+
+// ---- the extension module's start-up and shutdown, the native method handlers ----
+
+PHP_MINIT_FUNCTION(kestrum) {
+    (void)type;
+    (void)module_number;
+    // The native classes exist for every script of the run.
+    g_engine->RegisterClasses();
+    return SUCCESS;
+}
+
+PHP_MSHUTDOWN_FUNCTION(kestrum) {
+    (void)type;
+    (void)module_number;
+    g_engine->UnregisterClasses();
+    return SUCCESS;
+}
+
+ZEND_NAMED_FUNCTION(NativeMethod) {
+    zend_object* self = ThisObject(execute_data);
+    const int slot = g_engine->SlotOf(EX(func));
+    if (self == nullptr || slot < 0) {
+        RETURN_NULL();
+    }
+    TZCall call(execute_data, self, return_value);
+    Host().CallSlot(slot, call);
+}
+
+zend_function* NativeGetMethod(zend_object** object, zend_string* name, const zval* key) {
+    // Only a method call written in script code gets the native function; every other asker (the
+    // callable checks of method_exists, is_callable, call_user_func, ...) gets the usual answer.
+    const zend_execute_data* ex = EG(current_execute_data);
+    if (ex != nullptr && ex->func != nullptr && ZEND_USER_CODE(ex->func->type) && ex->opline != nullptr &&
+        ex->opline->opcode == ZEND_INIT_METHOD_CALL) {
+        zend_class_entry* ce = (*object)->ce;
+        zend_string* lower = key != nullptr ? Z_STR_P(key) : zend_string_tolower(name);
+        zend_function* direct = nullptr;
+        // A method that the script class declares keeps the engine's rules (visibility, __call).
+        if (!zend_hash_exists(&ce->function_table, lower)) {
+            direct = g_engine->DirectMethod(ce, lower);
+        }
+        if (key == nullptr) {
+            zend_string_release(lower);
+        }
+        if (direct != nullptr) {
+            return direct;
+        }
+    }
+    return zend_std_get_method(object, name, key);
+}
+
+zend_object* NativeCreateObject(zend_class_entry* ce) {
+    zend_object* obj = zend_objects_new(ce);
+    object_properties_init(obj, ce);
+    obj->handlers = g_engine->Handlers();
+    return obj;
+}
+
+zend_object* NativeCloneObject(zend_object* old) {
+    zend_object* obj = zend_objects_clone_obj(old);
+    obj->handlers = old->handlers;
+    return obj;
 }
 
 } // namespace

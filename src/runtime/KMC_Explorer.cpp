@@ -1,0 +1,46 @@
+#include "KMC_Explorer.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "MsgBox.h"
+#include "PhpCore.h"
+#include "Shell.h"
+
+namespace runtime {
+
+std::string MissingFileMessage(const std::string& path) {
+    return "File \"" + path + "\" does not exists.";
+}
+
+void TKMC_Explorer::DefineMethods() {
+    AddMethod("Execute", [this] { OpenFile(); });
+    AddMethod("OpenFile", [this] { OpenFile(); });
+    AddMethod("OpenLink", [this] { OpenLink(); });
+    AddMethod("OpenFolder", [this] { OpenFolder(); });
+}
+
+void TKMC_Explorer::OpenFile() {
+    const std::string path = GetArgString(0);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        // A modal box: control events may run nested in it; the path was read before.
+        if (PHPCore != nullptr) {
+            PHPCore->ShowAlert(MissingFileMessage(path));
+        } else {
+            platform::ShowMessage(MissingFileMessage(path));
+        }
+    }
+    // The shell reports its own failure; the script is not told.
+    platform::ShellOpen(path);
+}
+
+void TKMC_Explorer::OpenLink() {
+    platform::ShellOpen(GetArgString(0));
+}
+
+void TKMC_Explorer::OpenFolder() {
+    platform::ShellOpen(GetArgString(0));
+}
+
+} // namespace runtime

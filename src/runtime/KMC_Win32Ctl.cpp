@@ -1,0 +1,84 @@
+#include "KMC_Win32Ctl.h"
+
+#include <memory>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "Handles.h"
+#include "KMC_Win32App.h"
+#include "KSCtls.h"
+#include "KSWnd.h"
+#include "PhpCore.h"
+#include "XML.h"
+
+namespace runtime {
+
+void TKMC_Win32Ctl::DefineMethods() {
+    AddMethod("InternalCreate", [this] { InternalCreate(); });
+    AddMethod("get_text", [this] { GetText(); });
+}
+
+QWidget* TKMC_Win32Ctl::ParentOf(int index) const {
+    // A window object, or a control object for a control nested in another one.
+    const std::uint64_t id = TNativeObjects::ParseId(ReadObjectProperty(index, kLinkProperty));
+    if (id != 0) {
+        if (void* w = Classes().Objects().Find(id, std::type_index(typeid(TKSWindow)))) {
+            return static_cast<TKSWindow*>(w);
+        }
+        if (void* c = Classes().Objects().Find(id, std::type_index(typeid(QWidget)))) {
+            return static_cast<QWidget*>(c);
+        }
+    }
+    Call().Warning("Win32CtlBones::InternalCreate: the parent is not a live window or control");
+    return nullptr;
+}
+
+void TKMC_Win32Ctl::InternalCreate() {
+    QWidget* parent = ParentOf(0);
+    if (parent == nullptr || !EnsureGuiApplication()) {
+        return;
+    }
+    TXMLNode node("CONTROL");
+    for (const TKeyValue& kv : ArrayToPairs(3)) {
+        node.SetAttribute(kv.Key, kv.Value);
+    }
+    node.SetAttribute("type", GetArgString(1));
+    node.SetAttribute("onClick", GetArgString(2));
+
+    // The core's factory carries the code runner and resource reader of the run.
+    std::unique_ptr<TKSControls> own;
+    const TKSControls* factory = PHPCore != nullptr ? PHPCore->Controls() : nullptr;
+    if (factory == nullptr) {
+        own = std::make_unique<TKSControls>();
+        factory = own.get();
+    }
+    QWidget* control = factory->CreateControl(node, parent);
+    control->show();
+
+    LinkNativeObject<QWidget>([p = QPointer<QWidget>(control)]() -> QWidget* { return p.data(); });
+    ReturnInt(platform::THandleRegistry::Instance().HandleOf(control));
+}
+
+void TKMC_Win32Ctl::SetProp(const std::string& name, const std::string& value) {
+    QWidget* control = GetNativeObject<QWidget>();
+    if (IKSControl* ctl = QueryKSControl(control)) {
+        ctl->SetAttribute(name, value);
+    }
+}
+
+void TKMC_Win32Ctl::GetText() {
+    // Read quietly: an object not linked yet answers null, and the script library falls back to the
+    // attribute it remembers.
+    const std::uint64_t id = TNativeObjects::ParseId(ReadProperty(kLinkProperty));
+    auto* control =
+        id != 0 ? static_cast<QWidget*>(Classes().Objects().Find(id, std::type_index(typeid(QWidget))))
+                : nullptr;
+    if (control == nullptr) {
+        return;
+    }
+    const platform::THandleRegistry& handles = platform::THandleRegistry::Instance();
+    ReturnString(handles.GetWindowText(handles.HandleOf(control)));
+}
+
+} // namespace runtime

@@ -1,0 +1,28 @@
+#pragma once
+// Win32CtlBones: controls of the seven kinds placed on a script's window (or inside another control),
+// their attributes changed by property assignment, and the text a control shows (for an Input, what
+// the user typed) read as the property `text`.
+
+#include "KMC.h"
+
+class QWidget;
+
+namespace runtime {
+
+class TKMC_Win32Ctl final : public TKestrumClass {
+public:
+    using TKestrumClass::TKestrumClass;
+    void DefineMethods() override;
+    std::string GetName() const override { return "Win32CtlBones"; }
+    // Every undeclared property is handed to the control's attribute setter.
+    void SetProp(const std::string& name, const std::string& value) override;
+
+private:
+    void InternalCreate();
+    void GetText();
+    // The window or control that argument `index` is linked to; nullptr (with a PHP warning) when it
+    // is linked to neither.
+    QWidget* ParentOf(int index) const;
+};
+
+} // namespace runtime

@@ -1,0 +1,196 @@
+#include "KMC_Win32Wnd.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "Handles.h"
+#include "KMC_Win32App.h"
+#include "KSWnd.h"
+#include "PhpCore.h"
+#include "XML.h"
+
+namespace runtime {
+
+namespace {
+
+// The attribute as a decimal number; `fallback` when it is missing, empty or not a number.
+int IntAttribute(const TXMLNode& node, std::string_view name, int fallback) {
+    const auto n = ks::StrToInt(node.GetAttribute(name));
+    return n ? *n : fallback;
+}
+
+// Headless platforms (tests, screenshots) have no window opacity, stacking or activation and complain
+// about every attempt.
+bool HeadlessPlatform() {
+    const QString name = QGuiApplication::platformName();
+    return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
+}
+
+void SetOpacity(QWidget* w, double opacity) {
+    if (!HeadlessPlatform()) {
+        w->setWindowOpacity(opacity);
+    }
+}
+
+void ShowWindow(QWidget* w) {
+    SetOpacity(w, 1.0);
+    w->show();
+    if (!HeadlessPlatform()) {
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+} // namespace
+
+void FadeWindow(QWidget* window, bool in, int ms) {
+    QPointer<QWidget> w(window);
+    if (w == nullptr) {
+        return;
+    }
+    // A window already in the state asked for has nothing to animate.
+    if (w->isVisible() == in) {
+        if (in) {
+            ShowWindow(w);
+        }
+        return;
+    }
+    if (in) {
+        SetOpacity(w, 0.0);
+        w->show();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 duration = std::max(0, ms);
+    while (w != nullptr && clock.elapsed() < duration) {
+        const double done = static_cast<double>(clock.elapsed()) / static_cast<double>(duration);
+        SetOpacity(w, in ? done : 1.0 - done);
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (w == nullptr) {
+        return;
+    }
+    if (in) {
+        ShowWindow(w);
+    } else {
+        w->hide();
+        // A later show must not bring the window back transparent.
+        SetOpacity(w, 1.0);
+    }
+}
+
+TKMC_Win32Wnd::~TKMC_Win32Wnd() {
+    for (const QPointer<TKSWindow>& w : windows_) {
+        delete w.data();
+    }
+}
+
+void TKMC_Win32Wnd::DefineMethods() {
+    AddMethod("FadeIn", [this] { FadeIn(); });
+    AddMethod("FadeOut", [this] { FadeOut(); });
+    AddMethod("InternalCreate", [this] { InternalCreate(); });
+    AddMethod("get_Visible", [this] { GetVisible(); });
+}
+
+void TKMC_Win32Wnd::SetProp(const std::string& name, const std::string& value) {
+    if (!SameTextAscii(name, "visible")) {
+        return;
+    }
+    TKSWindow* w = GetNativeObject<TKSWindow>();
+    if (w == nullptr) {
+        return;
+    }
+    if (value == "0") {
+        w->hide();
+    } else {
+        ShowWindow(w);
+    }
+}
+
+int TKMC_Win32Wnd::FadeDuration() const {
+    if (ArgCount() < 1) {
+        return kDefaultFadeMs;
+    }
+    // Not an integer (a text "1000", say): no animation.
+    return static_cast<int>(std::clamp<std::int64_t>(GetArgInt(0), 0, 24 * 3600 * 1000));
+}
+
+void TKMC_Win32Wnd::FadeIn() {
+    const int ms = FadeDuration();
+    if (TKSWindow* w = GetNativeObject<TKSWindow>()) {
+        FadeWindow(w, true, ms);
+    }
+}
+
+void TKMC_Win32Wnd::FadeOut() {
+    const int ms = FadeDuration();
+    if (TKSWindow* w = GetNativeObject<TKSWindow>()) {
+        FadeWindow(w, false, ms);
+    }
+}
+
+void TKMC_Win32Wnd::GetVisible() {
+    const TKSWindow* w = GetNativeObject<TKSWindow>();
+    if (w != nullptr) {
+        ReturnBool(w->isVisible());
+    }
+}
+
+void TKMC_Win32Wnd::InternalCreate() {
+    if (!EnsureGuiApplication()) {
+        Call().Warning("Win32WndBones::InternalCreate: no window can be made in this process");
+        return;
+    }
+    TXMLNode node("WINDOW");
+    for (const TKeyValue& kv : ArrayToPairs(0)) {
+        node.SetAttribute(kv.Key, kv.Value);
+    }
+
+    auto* window = new TKSWindow();
+    windows_.emplace_back(window);
+    window->setAttribute(Qt::WA_QuitOnClose, false);
+    window->SetResourceReader([](const std::string& name) {
+        return PHPCore != nullptr ? PHPCore->GetResource(name) : std::string();
+    });
+
+    const int w = IntAttribute(node, "w", 400);
+    const int h = IntAttribute(node, "h", 250);
+    Qt::WindowFlags flags = Qt::Window;
+    const bool fixed = node.GetAttribute("sizeable") == "0";
+    if (node.GetAttribute("sysframe") == "0") {
+        // No frame at all; this wins over the dialog frame.
+        flags |= Qt::FramelessWindowHint;
+    } else if (fixed) {
+        // A dialog frame: caption and close button only, no resizing, no minimise or maximise.
+        flags |= Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    }
+    window->setWindowFlags(flags);
+
+    QRect screen(0, 0, 0, 0);
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        screen = s->geometry();
+    }
+    // Centred; a window larger than the screen gets a negative edge (the division truncates).
+    const int left = screen.x() + (screen.width() - w) / 2;
+    const int top = screen.y() + (screen.height() - h) / 2;
+    window->resize(std::max(0, w), std::max(0, h));
+    window->move(left, top);
+    if (fixed) {
+        window->setFixedSize(std::max(0, w), std::max(0, h));
+    }
+    window->setWindowTitle(QStringLiteral("Kestrum Window"));
+    window->LoadFrom(node);
+
+    LinkNativeObject<TKSWindow>([p = QPointer<TKSWindow>(window)]() -> TKSWindow* { return p.data(); });
+    ReturnInt(platform::THandleRegistry::Instance().HandleOf(window));
+}
+
+} // namespace runtime

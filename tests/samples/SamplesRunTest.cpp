@@ -1,0 +1,247 @@
+// Built programs on the real engine, run unattended and offscreen: projects that use the script
+// library KM.Inc (a sibling of the project folder, as in a projects folder) to make windows and
+// controls, click buttons with SendMessage and read texts back; the Calc and Showcase samples driven
+// through their own window classes; a fatal error inside a click handler.
+
+#include <filesystem>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "RuntimeKit.h"
+
+using namespace rtkit;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSource = SCRIVEL_SOURCE_DIR;
+
+// A projects folder holding KM.Inc and one project "Prj", built into Prj/exe/T.exe.
+class TProject {
+public:
+    // `sample`: a folder of data/samples copied as the project first (empty: none).
+    explicit TProject(const std::string& sample = {}) {
+        fs::copy(kSource + "/data/KM.Inc", dir_.Path() + "/KM.Inc", fs::copy_options::recursive);
+        fs::create_directories(Prj() + "/exe");
+        if (!sample.empty()) {
+            fs::copy(kSource + "/data/samples/" + sample, Prj(), fs::copy_options::recursive);
+        }
+    }
+    std::string Prj() const { return dir_.Path() + "/Prj"; }
+    void Write(const std::string& name, const std::string& content) const {
+        dir_.Write("Prj/" + name, content);
+    }
+    TRunResult Run(const std::vector<std::string>& env = {}) {
+        program_ = MakeProgram(Prj() + "/exe", "T.exe",
+                               Trailer(MakeZip({{"scrivel.project.path", Prj() + "//"}}, true)));
+        return RunProgram(program_, env);
+    }
+    std::vector<std::string> Log() const { return LogMessages(ReadFile(Prj() + "/exe/T.log")); }
+
+private:
+    TTempDir dir_;
+    std::string program_;
+};
+
+// The recorded lines of a run without the library's own notes ("[#] KM.Inc: ...").
+std::vector<std::string> Recorded(const std::vector<std::string>& log) {
+    std::vector<std::string> out;
+    for (const auto& l : log) {
+        if (l.rfind("[#] ", 0) == 0 && l.rfind("[#] KM.Inc:", 0) != 0) {
+            out.push_back(l.substr(4));
+        }
+    }
+    return out;
+}
+
+const char* kFormXml = R"(<?xml version="1.0"?>
+<Windows>
+ <WINDOW id="MainWnd" w="320" h="200" title="Form">
+  <CONTROL type="Input" x="10" y="10" w="120" h="24" text="" id="edName"/>
+  <CONTROL type="Button" x="140" y="10" w="80" h="24" text="Hello" id="btnHello" onClick="Ctl_btnHello_onClick"/>
+  <CONTROL type="Check" x="10" y="40" w="120" h="20" text="Loud" id="chkLoud"/>
+  <CONTROL type="Text" x="10" y="70" w="200" h="20" text="" id="txtOut"/>
+  <CONTROL type="Box" x="10" y="100" w="200" h="60" id="boxInner">
+   <CONTROL type="Button" x="5" y="5" w="80" h="24" text="Inner" id="btnInner" onClick="Inner"/>
+  </CONTROL>
+  <CONTROL type="Button" x="230" y="10" w="80" h="24" text="Boom" id="btnBoom" onClick="Boom"/>
+ </WINDOW>
+</Windows>
+)";
+
+const char* kFormClass = R"(<?php
+class MainWnd extends Win32Wnd{
+  function Ctl_btnHello_onClick(){
+      $text = 'Hello, ' . $this->edName->text;
+      $this->txtOut->text = $this->chkLoud->Checked() ? strtoupper($text) : $text;
+      Rem('clicked ' . $this->Sender->CtlId);
+  }
+  function Inner(){
+      Rem('inner in ' . $this->Sender->ParentCtl->CtlId);
+  }
+  function Boom(){
+      Rem('before the fatal error');
+      eval('function twice(){} function twice(){}');
+      Rem('never');
+  }
+}
+?>)";
+
+TEST(Samples, LibraryWindowsAnswerClicksAndTexts) {
+    TProject p;
+    p.Write("Windows.xml", kFormXml);
+    p.Write("MainWnd.php", kFormClass);
+    p.Write("Main.php", R"(<?php
+Uses("KMInc");
+$App = new Win32App("Windows.xml");
+$w = $App->Wnd("MainWnd");
+Rem('hidden at start ' . var_export($App->AllWindowsHidden(), true));
+$w->Show();
+Rem('hidden when shown ' . var_export($App->AllWindowsHidden(), true));
+SetWindowText($w->edName->Handle, 'Anna');
+SendMessage($w->btnHello->Handle, 245, 0, 0);
+Rem($w->txtOut->text);
+SendMessage($w->chkLoud->Handle, 241, 1, 0);
+$w->btnHello->Click();
+Rem($w->txtOut->text . ' / ' . GetTitle($w));
+SendMessage($w->btnInner->Handle, 245, 0, 0);
+$w->btnHello->text = 'Greet';
+Rem(SendMessage($w->btnHello->Handle, 14, 0, 0));
+SendMessage($w->Handle, 16, 0, 0);
+$App->MessageLoop();
+Rem('loop ended ' . var_export($App->AllWindowsHidden(), true));
+function GetTitle($w) { return $w->SetTitle('Renamed') ? 'renamed' : 'no'; }
+?>)");
+    const TRunResult r = p.Run();
+    EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+    EXPECT_THAT(Recorded(p.Log()),
+                ElementsAre("hidden at start true", "hidden when shown false", "clicked btnHello",
+                            "Hello, Anna", "clicked btnHello", "HELLO, ANNA / renamed", "inner in boxInner",
+                            "5", "loop ended true"))
+        << r.Stderr;
+}
+
+TEST(Samples, FatalErrorInAClickHandlerLeavesTheProgramRunning) {
+    TProject p;
+    p.Write("Windows.xml", kFormXml);
+    p.Write("MainWnd.php", kFormClass);
+    p.Write("Main.php", R"(<?php
+Uses("KMInc");
+$App = new Win32App("Windows.xml");
+$w = $App->Wnd("MainWnd");
+SendMessage($w->btnBoom->Handle, 245, 0, 0);
+Rem('still running');
+SendMessage($w->btnInner->Handle, 245, 0, 0);
+?>)");
+    const TRunResult r = p.Run();
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_THAT(Recorded(p.Log()),
+                ElementsAre("before the fatal error", "still running", "inner in boxInner"));
+    EXPECT_THAT(r.Stderr, HasSubstr("Cannot redeclare"));
+}
+
+TEST(Samples, CalcComputesWhatItsButtonsAreClickedFor) {
+    struct TCase {
+        const char* Keys; // button ids after "btn", separated by blanks
+        const char* Display;
+    };
+    const TCase cases[] = {
+        {"1 2 Add 3 Equals", "15"},
+        {"2 Add 3 Mul 4 Equals", "20"},
+        {"Point 1 Add Point 2 Equals", "0.3"},
+        {"1 Div 0 Equals", "Divide by zero"},
+        {"2 Add 3 Equals Equals", "8"},
+        {"1 2 3 Back", "12"},
+        {"5 Sign", "-5"},
+        {"9 Sub 1 Clear", "0"},
+    };
+    TProject p("Calc");
+    std::string presses;
+    for (const TCase& c : cases) {
+        presses += std::string("Press($w, '") + c.Keys + "');\n";
+    }
+    p.Write("Main.php", R"(<?php
+Uses("KMInc", "CalcEngine");
+$App = new Win32App("Windows.xml");
+$w = $App->Wnd("MainWnd");
+function Press($w, $keys) {
+    SendMessage($w->btnClear->Handle, 245, 0, 0);
+    foreach (explode(' ', $keys) as $k) SendMessage($w->Ctl('btn' . $k)->Handle, 245, 0, 0);
+    Rem($w->boxDisplay->text);
+}
+)" + presses + "?>");
+    const TRunResult r = p.Run();
+    EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+    std::vector<std::string> expected;
+    for (const TCase& c : cases) {
+        expected.push_back(c.Display);
+    }
+    EXPECT_THAT(Recorded(p.Log()), ElementsAreArray(expected)) << r.Stderr;
+}
+
+TEST(Samples, ShowcaseSavesCopiesPastesOpensAndQuits) {
+    TProject p("Showcase");
+    const std::string note = p.Prj() + "/files/notes.txt";
+    const std::string before = ReadFile(note);
+    p.Write("Main.php", R"(<?php
+Uses("KMInc");
+$App = new Win32App("Windows.xml");
+$w = $App->Wnd("MainWnd");
+$w->Show();
+foreach (['btnSave', 'btnCopy', 'btnPaste', 'btnApply', 'btnOpenNote', 'btnWeb', 'btnPick'] as $id)
+    SendMessage($w->Ctl($id)->Handle, 245, 0, 0);
+Rem($w->txtClip->text);
+Rem(Clipboard()->Get() === Files()->ReadFromFile($App->ProjectFile('files/notes.txt')) ? 'same' : 'differs');
+SendMessage($w->btnAbout->Handle, 245, 0, 0);
+Rem('about ' . var_export($App->Wnd('AboutWnd')->Visible, true));
+SendMessage($App->Wnd('AboutWnd')->btnOK->Handle, 245, 0, 0);
+SendMessage($w->btnQuit->Handle, 245, 0, 0);
+$App->MessageLoop();
+Rem('quit ' . var_export($App->AllWindowsHidden(), true));
+?>)");
+    const TRunResult r = p.Run();
+    EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+    const std::string after = ReadFile(note);
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    EXPECT_THAT(after.substr(before.size()), HasSubstr("saved by Showcase\r\n"));
+    const auto log = Recorded(p.Log());
+    EXPECT_THAT(log, Contains("Clipboard: Notes of the Showcase sample."));
+    EXPECT_THAT(log, Contains("same"));
+    EXPECT_THAT(log, Contains("about true"));
+    EXPECT_THAT(log, Contains("quit true"));
+    EXPECT_THAT(log, Contains("Sample text updated."));
+    EXPECT_THAT(log, Contains("No folder chosen."));
+    const auto err = Lines(r.Stderr);
+    EXPECT_THAT(err, Contains("open: " + p.Prj() + "/exe/../files/notes.txt"));
+    EXPECT_THAT(err, Contains("open: https://www.php.net/manual/en/"));
+}
+
+TEST(Samples, FilesClipboardAndShellInABuiltProgram) {
+    TProject p;
+    p.Write("Main.php", R"(<?php
+Files()->WriteToFile('out.bin', "x\0y");
+Rem(strlen(Files()->ReadFromFile('out.bin')));
+Rem(var_export(Files()->ReadFromFile('no/such/file'), true));
+Clipboard()->Set('copied'); Rem(Clipboard()->Get());
+Explorer()->OpenFile('missing.txt');
+Explorer()->OpenFolder('.');
+Rem('end');
+?>)");
+    const TRunResult r = p.Run();
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_THAT(Recorded(p.Log()), ElementsAre("3", "''", "copied", "end"));
+    EXPECT_EQ(ReadFile(p.Prj() + "/exe/out.bin"), std::string("x\0y", 3));
+    const auto err = Lines(r.Stderr);
+    EXPECT_THAT(err, Contains(HasSubstr("Files::ReadFromFile: ")));
+    EXPECT_THAT(err, Contains("T.exe: File \"missing.txt\" does not exists."));
+    EXPECT_THAT(err, Contains("open: missing.txt"));
+    EXPECT_THAT(err, Contains("open: ."));
+}
+
+} // namespace
