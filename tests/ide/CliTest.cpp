@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <QImage>
+
 #include "IdeTestKit.h"
 #include "LoaderIcon.h"
 #include "PKZIP.h"
@@ -121,4 +123,25 @@ TEST_F(TDist, ProgramCarriesItsVersionRecord) {
     Assemble(false);
     TFileVersionInfo info(ide);
     EXPECT_EQ(info.Expand("{P} {MAJ}.{MIN}"), "Scrivel 1.0");
+}
+
+TEST_F(TDist, RealLoaderCarriesItsIconWhereTheBuilderFindsIt) {
+    Assemble(true);
+    WriteBmp(dir.Path() + "Projects/Hello/appicon.bmp", 32, 32,
+             [](int x, int y) { return unsigned(x * 7 + y) * 0x030201u; });
+    const TRunResult r = Ide({"--build", project});
+    ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+    const std::string loader = ReadFile(dir.Path() + "dist/loader/ScrivelLdr");
+    const std::string image(reinterpret_cast<const char*>(loadericon::LoaderIconBytes()),
+                            loadericon::kImageSize);
+    const std::size_t at = loader.find(image);
+    ASSERT_NE(at, std::string::npos) << "the loader holds its icon image";
+    EXPECT_EQ(loader.find(image, at + 1), std::string::npos) << "exactly once";
+    // The builder searches only the last 1,044,480 bytes of the loader for the marker.
+    ASSERT_LT(loader.size() - (at + loadericon::kHeaderSize + loadericon::kMarkerOffset), 1044480u);
+    const std::string program = ReadFile(dir.Path() + "Projects/Hello/exe/Hello.exe");
+    const QImage icon = loadericon::IconToImage(reinterpret_cast<const std::uint8_t*>(program.data() + at));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(icon.pixel(x, y), 0xFF000000u | (unsigned(x * 7 + y) * 0x030201u)) << x << "," << y;
 }
