@@ -134,7 +134,8 @@ void InstallSamples(TKestrumINI& settings, const std::string& documentsFolder,
     const std::string projects = docs + "Scrivel/";
     settings.WriteString("IDE.ProjectsFolder", projects);
     std::error_code ec;
-    fs::create_directory(projects, ec);
+    // A fresh account may have no documents folder yet: create it too, or nothing could be installed.
+    fs::create_directories(projects, ec);
 
     std::vector<fs::path> archives;
     for (fs::directory_iterator it(sampleFolder, ec), end; !ec && it != end; it.increment(ec)) {

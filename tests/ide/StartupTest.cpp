@@ -208,3 +208,13 @@ TEST(AppLogic, LogFileNamesFollowTheProgramName) {
     EXPECT_EQ(LogFileOf("/p/my.dir/.hidden"), "/p/my.dir/.hidden.log");
     EXPECT_EQ(ReplaceExtension("/opt/scrivel/Scrivel", ".ini"), "/opt/scrivel/Scrivel.ini");
 }
+
+TEST(FirstRun, MissingDocumentsFolderIsCreated) {
+    TTempDir dir;
+    MakeSamples(dir);
+    TKestrumINI settings;
+    const std::string docs = dir.Path() + "fresh/Documents/";
+    InstallSamples(settings, docs, dir.Path() + "ide/prjzip/");
+    EXPECT_EQ(settings.ReadString("IDE.ProjectsFolder"), docs + "Scrivel/");
+    EXPECT_TRUE(fs::is_regular_file(docs + "Scrivel/Calc/img/logo.bmp"));
+}
