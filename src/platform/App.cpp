@@ -1,10 +1,9 @@
 #include "App.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include <QApplication>
 #include <QWidget>
+
+#include "ProgramPath.h"
 
 namespace platform {
 
@@ -92,17 +91,11 @@ void TApplication::SetTitle(const std::string& title) {
 }
 
 std::string TApplication::ExeName() {
-    std::error_code ec;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return {};
-    return path.string();
+    return ProgramFile();
 }
 
 std::string TApplication::ExePath() {
-    const std::string name = ExeName();
-    const auto slash = name.rfind('/');
-    return slash == std::string::npos ? std::string("/") : name.substr(0, slash + 1);
+    return ProgramFolder();
 }
 
 QWidget* TApplication::MainWindow() const {

@@ -14,7 +14,7 @@
 #include <QStyle>
 #include <QTimer>
 
-#include "KMC_Win32App.h"
+#include "GuiApp.h"
 #include "KSCtl.h"
 #include "PhpCore.h"
 

@@ -1,10 +1,6 @@
 #include "KMC_ClipBoard.h"
 
-#include <QApplication>
-#include <QClipboard>
-
-#include "KMC_Win32App.h"
-#include "KSCtl.h"
+#include "GuiLink.h"
 
 namespace runtime {
 
@@ -15,17 +11,14 @@ void TKMC_Clipboard::DefineMethods() {
 
 void TKMC_Clipboard::Set() {
     const std::string text = GetArgString(0);
-    if (EnsureGuiApplication()) {
-        QApplication::clipboard()->setText(ks::ToQt(text), QClipboard::Clipboard);
+    if (IGuiModule* gui = gui::Require()) {
+        gui->SetClipboardText(text);
     }
 }
 
 void TKMC_Clipboard::Get() {
-    std::string text;
-    if (EnsureGuiApplication()) {
-        text = ks::FromQt(QApplication::clipboard()->text(QClipboard::Clipboard));
-    }
-    ReturnString(text);
+    IGuiModule* gui = gui::Require();
+    ReturnString(gui != nullptr ? gui->ClipboardText() : std::string());
 }
 
 } // namespace runtime

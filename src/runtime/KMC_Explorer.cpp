@@ -3,9 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "MsgBox.h"
+#include "GuiLink.h"
 #include "PhpCore.h"
-#include "Shell.h"
 
 namespace runtime {
 
@@ -28,19 +27,25 @@ void TKMC_Explorer::OpenFile() {
         if (PHPCore != nullptr) {
             PHPCore->ShowAlert(MissingFileMessage(path));
         } else {
-            platform::ShowMessage(MissingFileMessage(path));
+            gui::ShowMessage(MissingFileMessage(path));
         }
     }
-    // The shell reports its own failure; the script is not told.
-    platform::ShellOpen(path);
+    ShellOpen(path);
 }
 
 void TKMC_Explorer::OpenLink() {
-    platform::ShellOpen(GetArgString(0));
+    ShellOpen(GetArgString(0));
 }
 
 void TKMC_Explorer::OpenFolder() {
-    platform::ShellOpen(GetArgString(0));
+    ShellOpen(GetArgString(0));
+}
+
+void TKMC_Explorer::ShellOpen(const std::string& target) {
+    // The shell reports its own failure; the script is not told.
+    if (IGuiModule* gui = gui::Require()) {
+        gui->ShellOpen(target);
+    }
 }
 
 } // namespace runtime

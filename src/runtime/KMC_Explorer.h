@@ -17,6 +17,7 @@ private:
     void OpenFile();
     void OpenLink();
     void OpenFolder();
+    void ShellOpen(const std::string& target);
 };
 
 // "File \"{path}\" does not exists.", the warning for a file to open that is not there.

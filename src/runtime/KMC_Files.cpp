@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "KMC_Win32App.h"
+#include "GuiLink.h"
 #include "SysFuncs.h"
 
 namespace runtime {
@@ -28,13 +28,8 @@ void TKMC_Files::DefineMethods() {
 
 void TKMC_Files::SelectFolder() {
     const std::string initial = GetArgString(0);
-    std::unique_ptr<TSystemFunctions> own;
-    std::string chosen;
-    if (EnsureGuiApplication()) {
-        // A modal dialog: control events of the script's windows may run nested in it.
-        chosen = System(own).BrowseForFolder(initial);
-    }
-    ReturnString(chosen);
+    IGuiModule* gui = gui::Require();
+    ReturnString(gui != nullptr ? gui->BrowseForFolder(initial) : std::string());
 }
 
 void TKMC_Files::ReadFromFile() {

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "GuiApp.h"
 #include "Handles.h"
-#include "KMC_Win32App.h"
 #include "KSCtls.h"
 #include "KSWnd.h"
 #include "PhpCore.h"
@@ -46,18 +46,25 @@ void TKMC_Win32Ctl::InternalCreate() {
     node.SetAttribute("type", GetArgString(1));
     node.SetAttribute("onClick", GetArgString(2));
 
-    // The core's factory carries the code runner and resource reader of the run.
-    std::unique_ptr<TKSControls> own;
-    const TKSControls* factory = PHPCore != nullptr ? PHPCore->Controls() : nullptr;
-    if (factory == nullptr) {
-        own = std::make_unique<TKSControls>();
-        factory = own.get();
-    }
-    QWidget* control = factory->CreateControl(node, parent);
+    QWidget* control = Factory().CreateControl(node, parent);
     control->show();
 
     LinkNativeObject<QWidget>([p = QPointer<QWidget>(control)]() -> QWidget* { return p.data(); });
     ReturnInt(platform::THandleRegistry::Instance().HandleOf(control));
+}
+
+TKMC_Win32Ctl::~TKMC_Win32Ctl() = default;
+
+const TKSControls& TKMC_Win32Ctl::Factory() {
+    if (factory_ == nullptr) {
+        // The factory hands every control the run's code runner and resource reader.
+        factory_ = std::make_unique<TKSControls>();
+        if (TPHPCore* core = PHPCore) {
+            factory_->CodeRunner = [core](const std::string& code) { core->EvalCallback(code); };
+            factory_->ResourceReader = [core](const std::string& name) { return core->GetResource(name); };
+        }
+    }
+    return *factory_;
 }
 
 void TKMC_Win32Ctl::SetProp(const std::string& name, const std::string& value) {

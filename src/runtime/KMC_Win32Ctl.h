@@ -3,7 +3,10 @@
 // their attributes changed by property assignment, and the text a control shows (for an Input, what
 // the user typed) read as the property `text`.
 
+#include <memory>
+
 #include "KMC.h"
+#include "KSCtls.h"
 
 class QWidget;
 
@@ -12,6 +15,7 @@ namespace runtime {
 class TKMC_Win32Ctl final : public TKestrumClass {
 public:
     using TKestrumClass::TKestrumClass;
+    ~TKMC_Win32Ctl() override;
     void DefineMethods() override;
     std::string GetName() const override { return "Win32CtlBones"; }
     // Every undeclared property is handed to the control's attribute setter.
@@ -23,6 +27,10 @@ private:
     // The window or control that argument `index` is linked to; nullptr (with a PHP warning) when it
     // is linked to neither.
     QWidget* ParentOf(int index) const;
+    // The control factory of the run, made on first use.
+    const TKSControls& Factory();
+
+    std::unique_ptr<TKSControls> factory_;
 };
 
 } // namespace runtime

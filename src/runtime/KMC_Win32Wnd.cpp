@@ -9,8 +9,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "GuiApp.h"
 #include "Handles.h"
-#include "KMC_Win32App.h"
 #include "KSWnd.h"
 #include "PhpCore.h"
 #include "XML.h"

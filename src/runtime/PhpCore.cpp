@@ -6,9 +6,8 @@
 #include <ctime>
 #include <fstream>
 
-#include "App.h"
-#include "KSCtls.h"
-#include "MsgBox.h"
+#include "GuiLink.h"
+#include "ProgramPath.h"
 #include "SysFuncs.h"
 
 namespace runtime {
@@ -41,7 +40,7 @@ std::string TimeStamp() {
 TPHPCore::TPHPCore() : TPHPCore(TOptions{}) {}
 
 TPHPCore::TPHPCore(TOptions options) {
-    exeName_ = options.ExeName.empty() ? platform::TApplication::ExeName() : options.ExeName;
+    exeName_ = options.ExeName.empty() ? platform::ProgramFile() : options.ExeName;
     if (PHPCore == nullptr) {
         PHPCore = this;
     }
@@ -54,15 +53,11 @@ TPHPCore::TPHPCore(TOptions options) {
         options.DocumentsFolder.empty() ? systemFunctions_->GetDocumentsFolder() : options.DocumentsFolder;
     resManager_ = std::make_unique<TResManager>(exeName_, std::move(documents),
                                                 [this](const std::string& m) { Log(m); });
-    controls_ = std::make_unique<TKSControls>();
-    controls_->CodeRunner = [this](const std::string& code) { EvalCallback(code); };
-    controls_->ResourceReader = [this](const std::string& name) { return GetResource(name); };
-    platform::TApplication::Current().SetTitle(ProgramFileName());
+    gui::SetTitle(ProgramFileName());
 }
 
 TPHPCore::~TPHPCore() {
     Log("[.] \"" + ProgramFileName() + "\" finished.");
-    controls_.reset();
     resManager_.reset();
     executor_.reset();
     FlushLog();
@@ -114,11 +109,11 @@ void TPHPCore::FlushLog() {
 }
 
 void TPHPCore::ShowAlert(const std::string& text) {
-    platform::ShowMessage(text);
+    gui::ShowMessage(text);
 }
 
 void TPHPCore::ShowBox(const std::string& caption, const std::string& text) {
-    platform::ShowMessage(text, caption);
+    gui::ShowMessage(text, caption);
 }
 
 void TPHPCore::EndWithoutEngine() {

@@ -12,7 +12,6 @@
 #include "ResMgr.h"
 
 class TSystemFunctions;
-class TKSControls;
 
 namespace runtime {
 
@@ -57,7 +56,6 @@ public:
     const std::string& LogText() const { return logText_; }
     TResManager& ResManager() { return *resManager_; }
     TPHPExecutor& Executor() { return *executor_; }
-    TKSControls* Controls() { return controls_.get(); }
 
     // Told the whole log text after each recorded line (the debug console).
     std::function<void(const std::string&)> OnLogText;
@@ -75,7 +73,6 @@ private:
     std::unique_ptr<TSystemFunctions> systemFunctions_;
     std::unique_ptr<TPHPExecutor> executor_;
     std::unique_ptr<TResManager> resManager_;
-    std::unique_ptr<TKSControls> controls_;
 };
 
 // The core of the running program; nullptr outside its life.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "Handles.h"
+#include "GuiLink.h"
 
 namespace runtime {
 
@@ -11,13 +11,6 @@ namespace {
 
 int ClampInt(std::int64_t v) {
     return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
-}
-
-platform::MsgParam ToParam(const TRawArg& arg) {
-    if (arg.IsText) {
-        return arg.Text;
-    }
-    return arg.Number;
 }
 
 } // namespace
@@ -143,22 +136,29 @@ void TPHPExecutor::Rem(const std::string& text) {
     core_.Log("[#] " + text);
 }
 
+// Handles exist only once the window side is loaded: until then every handle is "not a window".
+
 std::int64_t TPHPExecutor::SendMessage(std::int64_t handle, std::int64_t msg, const TRawArg& wParam,
                                        const TRawArg& lParam) {
-    return platform::THandleRegistry::Instance().SendMessage(handle, ClampInt(msg), ToParam(wParam),
-                                                             ToParam(lParam));
+    IGuiModule* gui = gui::IfLoaded();
+    return gui != nullptr ? gui->SendMessage(handle, ClampInt(msg), wParam, lParam) : 0;
 }
 
 bool TPHPExecutor::SetWindowText(std::int64_t handle, const std::string& text) {
-    return platform::THandleRegistry::Instance().SetWindowText(handle, text);
+    IGuiModule* gui = gui::IfLoaded();
+    return gui != nullptr && gui->SetWindowText(handle, text);
 }
 
 void TPHPExecutor::SetWindowPos(std::int64_t handle, std::int64_t x, std::int64_t y) {
-    platform::THandleRegistry::Instance().SetWindowPos(handle, ClampInt(x), ClampInt(y));
+    if (IGuiModule* gui = gui::IfLoaded()) {
+        gui->SetWindowPos(handle, ClampInt(x), ClampInt(y));
+    }
 }
 
 void TPHPExecutor::SetWindowSize(std::int64_t handle, std::int64_t width, std::int64_t height) {
-    platform::THandleRegistry::Instance().SetWindowSize(handle, ClampInt(width), ClampInt(height));
+    if (IGuiModule* gui = gui::IfLoaded()) {
+        gui->SetWindowSize(handle, ClampInt(width), ClampInt(height));
+    }
 }
 
 std::vector<std::string> TPHPExecutor::ClassNames() const {

@@ -1,18 +1,24 @@
 // Program entry of ScrivelLdr, the runtime loader that every built program consists of.
+//
+// The loader does not link Qt: the window side (windows, controls, message boxes, clipboard, shell, the
+// message pump) is the module libscrivel_gui.so, opened when a script first needs it, so a program
+// that only computes and logs starts and ends without loading Qt at all.
 
-#include "App.h"
+#include <memory>
+
+#include "GuiLink.h"
 #include "PhpCore.h"
 
 int main(int argc, char** argv) {
-    // The application object first: the core's construction sets its title. Its QApplication is made
-    // only when the program first needs one (a window, a message box, the clipboard, the message
-    // pump), so a program that only computes and logs starts and ends without the GUI.
-    platform::TApplication app(argc, argv, platform::TAppStart::OnFirstUse);
+    // The widget application, once the window side makes one, is made from the program's arguments.
+    runtime::gui::SetArguments(argc, argv);
     auto core = std::make_unique<runtime::TPHPCore>();
     if (!core->StartProject()) {
         runtime::TPHPCore::EndWithoutEngine();
     }
     core->StopProject();
     core.reset();
+    // The window side's windows and widget application end after the core.
+    runtime::gui::Release();
     return 0;
 }

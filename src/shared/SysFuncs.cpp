@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -13,16 +15,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ProgramPath.h"
+
+#ifndef SCRIVEL_SYSFUNCS_NO_GUI
 #include <QApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QPointer>
-#include <QStandardPaths>
 #include <QWidget>
 
-#include "App.h"
-#include "Unattended.h"
+#include "FolderDialog.h"
+#endif
 
 extern char** environ;
 
@@ -43,11 +43,11 @@ TSystemFunctions::~TSystemFunctions() {
 }
 
 std::string TSystemFunctions::GetExeName() const {
-    return platform::TApplication::ExeName();
+    return platform::ProgramFile();
 }
 
 std::string TSystemFunctions::GetExePath() const {
-    return platform::TApplication::ExePath();
+    return platform::ProgramFolder();
 }
 
 namespace {
@@ -100,18 +100,90 @@ std::string BrowsePreselection(const std::string& initial) {
     return initial;
 }
 
+#ifndef SCRIVEL_SYSFUNCS_NO_GUI
 std::string TSystemFunctions::BrowseForFolder(const std::string& initial) const {
-    if (platform::IsUnattended())
-        return {};
-    auto& app = platform::TApplication::Instance();
-    const QString chosen = QFileDialog::getExistingDirectory(
-        app.MainWindow(), QStringLiteral("Choose folder"),
-        QString::fromStdString(BrowsePreselection(initial)), QFileDialog::ShowDirsOnly);
-    return chosen.toStdString();
+    return platform::ChooseFolder(BrowsePreselection(initial));
+}
+#endif
+
+namespace {
+
+// The path with "." and empty parts removed and ".." applied; no trailing "/" except for the root.
+std::string CleanPath(const std::string& path) {
+    const bool absolute = !path.empty() && path[0] == '/';
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!absolute)
+                parts.push_back(part);
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string out = absolute ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            out += '/';
+        out += parts[i];
+    }
+    return out.empty() ? std::string(".") : out;
 }
 
+std::string EnvText(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? std::string(v) : std::string();
+}
+
+// The home folder: $HOME, the root when it is empty.
+std::string HomeFolder() {
+    const std::string home = EnvText("HOME");
+    return CleanPath(home.empty() ? std::string("/") : home);
+}
+
+// The user's documents folder as the XDG user-dirs file names it (XDG_DOCUMENTS_DIR in
+// $XDG_CONFIG_HOME/user-dirs.dirs, ~/.config when that is not set): its last such line counts, one
+// pair of enclosing quotes is removed, a leading "$HOME" is replaced by the home folder and one
+// trailing "/" is removed. Empty when the file or the line is missing.
+std::string XdgDocumentsFolder() {
+    std::string configHome = EnvText("XDG_CONFIG_HOME");
+    if (configHome.empty())
+        configHome = HomeFolder() + "/.config";
+    std::ifstream in(configHome + "/user-dirs.dirs", std::ios::binary);
+    if (!in)
+        return {};
+    std::string result;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // "XDG_<key>_DIR=<value>": the key runs to the line's last "_DIR=".
+        const auto sep = line.rfind("_DIR=");
+        if (sep != 13 || line.compare(0, 13, "XDG_DOCUMENTS") != 0)
+            continue;
+        std::string value = line.substr(sep + 5);
+        if (value.size() > 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        result = value.compare(0, 5, "$HOME") == 0 ? HomeFolder() + value.substr(5) : value;
+        if (result.size() > 1 && result.back() == '/')
+            result.pop_back();
+    }
+    return result;
+}
+
+} // namespace
+
 std::string TSystemFunctions::GetDocumentsFolder() const {
-    std::string path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    std::string path = XdgDocumentsFolder();
+    if (path.empty())
+        path = HomeFolder() + "/Documents";
     if (path.empty() || path.back() != '/')
         path += '/';
     return path;
@@ -200,6 +272,7 @@ void TSystemFunctions::RunAndWait(const std::string& target, const std::string& 
     }
 }
 
+#ifndef SCRIVEL_SYSFUNCS_NO_GUI
 void CloseAllForms() {
     if (!QApplication::instance())
         return;
@@ -216,3 +289,4 @@ void CloseAllForms() {
         delete form;
     }
 }
+#endif

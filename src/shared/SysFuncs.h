@@ -2,6 +2,8 @@
 // The operating-system services both programs need: the program's own path, whole-file reading and
 // writing, the folder browser, the documents folder, starting a program and waiting for it, and
 // closing all windows. Each program holds one TSystemFunctions for its whole run (SystemFunctions).
+// Built with SCRIVEL_SYSFUNCS_NO_GUI (the runtime loader, which starts without Qt) the folder browser
+// and CloseAllForms are left out; everything else needs no Qt.
 
 #include <stdexcept>
 #include <string>
@@ -41,7 +43,8 @@ public:
     // The chosen folder, or empty when cancelled (always empty in unattended mode).
     std::string BrowseForFolder(const std::string& initial) const;
 
-    // The user's documents folder ending with "/"; "/" when the system names none.
+    // The user's documents folder ending with "/", found as Qt's standard paths find it: the
+    // XDG_DOCUMENTS_DIR line of $XDG_CONFIG_HOME/user-dirs.dirs, else $HOME/Documents.
     std::string GetDocumentsFolder() const;
 
     // Starts `target` in its own folder with `parameters` as its arguments and blocks until it has

@@ -32,7 +32,7 @@ struct TDist : ::testing::Test {
             const fs::path loader = SCRIVEL_LOADER;
             fs::copy_file(loader, dir.Path() + "dist/loader/ScrivelLdr");
             for (const auto& e : fs::directory_iterator(loader.parent_path()))
-                if (e.path().filename().string().rfind("libscrivel_php", 0) == 0)
+                if (e.path().filename().string().rfind("libscrivel_", 0) == 0)
                     fs::copy_file(e.path(), dir.Path() + "dist/loader/" + e.path().filename().string());
         } else {
             // A stand-in with the loader's icon image inside.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "BridgeProbe.h"
+#include "GuiModule.h"
+#include "KMC_GuiClass.h"
 
 using namespace rtkit;
 using ::testing::ElementsAre;
@@ -127,3 +129,25 @@ TEST_F(Bridge, OutputBecomesLinesOnlyAtLineFeeds) {
 }
 
 } // namespace
+
+// The loader names the window side's classes and methods before loading it: the names must be the
+// real classes' own.
+TEST(GuiClasses, StandInsNameExactlyTheRealClassesMethods) {
+    runtime::TKestrumClasses classes;
+    runtime::TGuiModule gui(nullptr, nullptr);
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"Win32WndBones", runtime::TKMC_GuiClass::Win32WndMethods()},
+        {"Win32CtlBones", runtime::TKMC_GuiClass::Win32CtlMethods()},
+    };
+    for (const auto& [name, methods] : cases) {
+        const auto real = gui.CreateClass(name, classes);
+        ASSERT_NE(real, nullptr) << name;
+        EXPECT_EQ(real->GetName(), name);
+        std::vector<std::string> realMethods;
+        for (const auto& m : real->Methods()) {
+            realMethods.push_back(m.Name);
+        }
+        EXPECT_EQ(realMethods, methods) << name;
+    }
+    EXPECT_EQ(gui.CreateClass("Files", classes), nullptr);
+}

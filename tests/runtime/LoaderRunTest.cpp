@@ -1,6 +1,8 @@
 // End-to-end runs of built programs on the real PHP engine: a copy of the loader with a package
 // appended, run unattended; checks the log file, the alerts on standard error and the exit code.
 
+#include <filesystem>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -256,3 +258,44 @@ TEST(LoaderRun, MissingEngineShowsTheBoxAndLeavesTheLogAlone) {
 }
 
 } // namespace
+
+// Whether the process has the widget library mapped, as the script sees it.
+const char kQtProbe[] = "function QtMapped() { return strpos(file_get_contents('/proc/self/maps'), "
+                        "'libQt6Widgets') !== false ? 'Qt' : 'no Qt'; }\n";
+
+TEST(LoaderRun, WindowLibraryIsLoadedOnlyWhenTheScriptMakesAWindow) {
+    // Title, message pump, window queries and messages to handles need no window library while no
+    // window exists; the first window loads it.
+    TFolderProject p(
+        {{"Main.php", std::string("<?php ") + kQtProbe +
+                          "Rem(QtMapped());\n"
+                          "$WIN32APPBONES->title = 'T'; $WIN32APPBONES->ProcessMessages();\n"
+                          "Rem($WIN32APPBONES->AllWindowsHidden() ? 'hidden' : 'shown');\n"
+                          "Rem(SendMessage(1, 12, 0, 'x')); Rem(SetWindowText(1, 'x') ? 'y' : 'n');\n"
+                          "Rem(QtMapped());\n"
+                          "$w = new Win32WndBones; $h = $w->InternalCreate(array());\n"
+                          "Rem($h > 0 ? 'window' : 'none'); Rem(QtMapped());\n"
+                          "Rem(SetWindowText($h, 'Main') ? 'y' : 'n'); ?>"}});
+    const TRunResult r = RunProgram(p.program);
+    EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+    EXPECT_THAT(LogMessages(p.Log()), ElementsAre("[#] no Qt", "[#] hidden", "[#] 0", "[#] n", "[#] no Qt",
+                                                  "[#] window", "[#] Qt", "[#] y"));
+}
+
+TEST(LoaderRun, MissingWindowLibraryIsReportedOnceAndTheScriptGoesOn) {
+    TFolderProject p(
+        {{"Main.php", "<?php $w = new Win32WndBones; Rem(var_export($w->InternalCreate(array()), true));\n"
+                      "Clipboard()->Set('x'); Alert('box'); Rem('end'); ?>"}});
+    std::filesystem::remove(p.dir.Path() + "/exe/libscrivel_gui.so");
+    const TRunResult r = RunProgram(p.program);
+    EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+    const std::string message = "Calc.exe: Required library \"libscrivel_gui.so\" is not found";
+    std::size_t count = 0;
+    for (const std::string& line : Lines(r.Stderr)) {
+        count += line.rfind(message, 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(count, 1u) << r.Stderr;
+    // Boxes fall back to a line on standard error.
+    EXPECT_THAT(Alerts(r, "Calc.exe"), ::testing::Contains("box")) << r.Stderr;
+    EXPECT_THAT(LogMessages(p.Log()), ElementsAre("[#] NULL", "[#] end"));
+}

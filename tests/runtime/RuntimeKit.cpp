@@ -65,6 +65,10 @@ std::string ModuleFile() {
     return (fs::path(SCRIVEL_LOADER).parent_path() / "libscrivel_php.so").string();
 }
 
+std::string GuiModuleFile() {
+    return (fs::path(SCRIVEL_LOADER).parent_path() / "libscrivel_gui.so").string();
+}
+
 std::string MakeZip(const std::vector<std::pair<std::string, std::string>>& entries, bool deflate) {
     TTempDir dir;
     std::string script = "import sys, zipfile\n"
@@ -105,6 +109,7 @@ std::string MakeProgram(const std::string& dir, const std::string& name, const s
     }
     fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     fs::copy_file(ModuleFile(), dir + "/libscrivel_php.so", fs::copy_options::skip_existing);
+    fs::copy_file(GuiModuleFile(), dir + "/libscrivel_gui.so", fs::copy_options::skip_existing);
     return path;
 }
 

@@ -27,9 +27,10 @@ private:
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 
-// The loader program and the engine module beside it (from the build tree).
+// The loader program and the engine and window modules beside it (from the build tree).
 std::string LoaderFile();
 std::string ModuleFile();
+std::string GuiModuleFile();
 
 // A ZIP archive of `entries` (name -> content) written by Python's zipfile, deflated or stored.
 std::string MakeZip(const std::vector<std::pair<std::string, std::string>>& entries, bool deflate);

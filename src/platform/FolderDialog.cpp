@@ -1,0 +1,21 @@
+#include "FolderDialog.h"
+
+#include <QFileDialog>
+#include <QString>
+
+#include "App.h"
+#include "Unattended.h"
+
+namespace platform {
+
+std::string ChooseFolder(const std::string& folder) {
+    if (IsUnattended())
+        return {};
+    auto& app = TApplication::Instance();
+    const QString chosen =
+        QFileDialog::getExistingDirectory(app.MainWindow(), QStringLiteral("Choose folder"),
+                                          QString::fromStdString(folder), QFileDialog::ShowDirsOnly);
+    return chosen.toStdString();
+}
+
+} // namespace platform

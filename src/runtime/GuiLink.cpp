@@ -1,0 +1,107 @@
+#include "GuiLink.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "LoaderIcon.h"
+#include "PhpCore.h"
+#include "ProgramPath.h"
+
+namespace runtime::gui {
+
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The window side of the process and what it needs before it exists.
+struct TState {
+    int* argc = nullptr;
+    char** argv = nullptr;
+    std::unique_ptr<IGuiModule> module;
+    bool failed = false;
+    std::string title = FileNameOf(platform::ProgramFile());
+};
+
+TState& State() {
+    static TState state;
+    return state;
+}
+
+IGuiModule* Open(TState& s) {
+    if (s.module == nullptr && !s.failed) {
+        std::string error;
+        s.module = TGuiBinding::Open(s.argc, s.argv, error);
+        if (s.module == nullptr) {
+            s.failed = true;
+            const std::string message =
+                std::string("Required library \"") + kGuiModuleName + "\" is not found (" + error + ").";
+            std::fprintf(stderr, "%s: %s\n", s.title.c_str(), message.c_str());
+            std::fflush(stderr);
+            if (PHPCore != nullptr) {
+                PHPCore->Log(std::string("[x] No window library found (") + kGuiModuleName + ")");
+            }
+            return nullptr;
+        }
+        s.module->SetTitle(s.title);
+    }
+    return s.module.get();
+}
+
+} // namespace
+
+void SetArguments(int& argc, char** argv) {
+    State().argc = &argc;
+    State().argv = argv;
+}
+
+IGuiModule* IfLoaded() {
+    TState& s = State();
+    if (s.module == nullptr && TGuiBinding::LinkedIn()) {
+        return Open(s);
+    }
+    return s.module.get();
+}
+
+IGuiModule* Require() {
+    return Open(State());
+}
+
+void Release() {
+    State().module.reset();
+}
+
+void SetTitle(const std::string& title) {
+    TState& s = State();
+    s.title = title;
+    if (IGuiModule* m = IfLoaded()) {
+        m->SetTitle(title);
+    }
+}
+
+const std::string& Title() {
+    return State().title;
+}
+
+void ShowMessage(const std::string& text, const std::string& caption) {
+    if (IGuiModule* m = Require()) {
+        m->ShowMessage(text, caption);
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", (caption.empty() ? Title() : caption).c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
+const std::uint8_t* ProgramIconBytes() {
+    return loadericon::LoaderIconBytes();
+}
+
+bool DebugConsoleAtStart() {
+    const char* v = std::getenv("SCRIVEL_DEBUG_CONSOLE");
+    return v != nullptr && std::strcmp(v, "1") == 0;
+}
+
+} // namespace runtime::gui

@@ -1,0 +1,125 @@
+#include "GuiModule.h"
+
+#include <QApplication>
+#include <QClipboard>
+
+#include "App.h"
+#include "Debug.h"
+#include "FolderDialog.h"
+#include "GuiApp.h"
+#include "Handles.h"
+#include "KMC_Win32Ctl.h"
+#include "KMC_Win32Wnd.h"
+#include "KSCtl.h"
+#include "MsgBox.h"
+#include "Shell.h"
+#include "SysFuncs.h"
+
+namespace runtime {
+
+namespace {
+
+platform::MsgParam ToParam(const TRawArg& arg) {
+    if (arg.IsText) {
+        return arg.Text;
+    }
+    return arg.Number;
+}
+
+template <class T> std::unique_ptr<TKestrumClass> MakeClass(TKestrumClasses& owner) {
+    auto cls = std::make_unique<T>(owner);
+    cls->DefineMethods();
+    return cls;
+}
+
+} // namespace
+
+TGuiModule::TGuiModule(int* argc, char** argv) {
+    if (argc != nullptr && !platform::TApplication::Exists()) {
+        app_ = std::make_unique<platform::TApplication>(*argc, argv, platform::TAppStart::OnFirstUse);
+    }
+}
+
+TGuiModule::~TGuiModule() = default;
+
+void TGuiModule::SetTitle(const std::string& title) {
+    platform::TApplication::Current().SetTitle(title);
+}
+
+void TGuiModule::ShowMessage(const std::string& text, const std::string& caption) {
+    platform::ShowMessage(text, caption);
+}
+
+void TGuiModule::ProcessMessages() {
+    // Control events dispatched here run their PHP code nested in this call.
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::processEvents();
+    }
+}
+
+bool TGuiModule::NoScriptWindowVisible() {
+    return runtime::NoScriptWindowVisible();
+}
+
+std::string TGuiModule::BrowseForFolder(const std::string& initial) {
+    // A modal dialog: control events of the script's windows may run nested in it.
+    return EnsureGuiApplication() ? platform::ChooseFolder(BrowsePreselection(initial)) : std::string();
+}
+
+void TGuiModule::SetClipboardText(const std::string& text) {
+    if (EnsureGuiApplication()) {
+        QApplication::clipboard()->setText(ks::ToQt(text), QClipboard::Clipboard);
+    }
+}
+
+std::string TGuiModule::ClipboardText() {
+    return EnsureGuiApplication() ? ks::FromQt(QApplication::clipboard()->text(QClipboard::Clipboard))
+                                  : std::string();
+}
+
+void TGuiModule::ShellOpen(const std::string& target) {
+    // The shell reports its own failure; the script is not told.
+    platform::ShellOpen(target);
+}
+
+std::int64_t TGuiModule::SendMessage(std::int64_t handle, int msg, const TRawArg& wParam,
+                                     const TRawArg& lParam) {
+    return platform::THandleRegistry::Instance().SendMessage(handle, msg, ToParam(wParam), ToParam(lParam));
+}
+
+bool TGuiModule::SetWindowText(std::int64_t handle, const std::string& text) {
+    return platform::THandleRegistry::Instance().SetWindowText(handle, text);
+}
+
+void TGuiModule::SetWindowPos(std::int64_t handle, int x, int y) {
+    platform::THandleRegistry::Instance().SetWindowPos(handle, x, y);
+}
+
+void TGuiModule::SetWindowSize(std::int64_t handle, int width, int height) {
+    platform::THandleRegistry::Instance().SetWindowSize(handle, width, height);
+}
+
+std::unique_ptr<TKestrumClass> TGuiModule::CreateClass(const std::string& name, TKestrumClasses& owner) {
+    if (SameTextAscii(name, "Win32WndBones")) {
+        return MakeClass<TKMC_Win32Wnd>(owner);
+    }
+    if (SameTextAscii(name, "Win32CtlBones")) {
+        return MakeClass<TKMC_Win32Ctl>(owner);
+    }
+    return nullptr;
+}
+
+void TGuiModule::AttachDebugConsole(TPHPCore& core) {
+    runtime::AttachDebugConsole(core);
+}
+
+} // namespace runtime
+
+// The module's entry point (see TGuiOpenFunc).
+extern "C" __attribute__((visibility("default"))) runtime::IGuiModule*
+scrivel_gui_open(int* argc, char** argv, int apiVersion) {
+    if (apiVersion != runtime::kGuiApiVersion) {
+        return nullptr;
+    }
+    return new runtime::TGuiModule(argc, argv);
+}
