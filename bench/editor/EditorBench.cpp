@@ -3,6 +3,8 @@
 // Enter, Backspace, pasting 1 MB, one undo of each edit, Ctrl+End, and painting one full screen.
 // Keys go through each widget's own key handling (QTest key clicks). Prints a table with the ratios
 // (ours / reference; below 1 means faster) and flags every command or undo step above 16 ms.
+// A second table times the whole-document operations on the same file: copy all, block indent and
+// unindent of every line, select all + delete, and the undo of each.
 //
 // Usage: bench_editor [lines] [--ours-only]   (runs with the offscreen platform unless QT_QPA_PLATFORM is
 // set)
@@ -164,6 +166,53 @@ std::function<void(Step)> KeySteps(QWidget* w) {
     };
 }
 
+// The whole-document operations, in the order they run in each round. The text is back to the file
+// after every round. Selecting everything before an operation is not timed.
+enum WholeOp { wCopy, wIndent, wUndoIndent, wUnindent, wUndoUnindent, wDelete, wUndoDelete, wCount };
+
+struct WholeDriver {
+    std::function<void()> selectAll;
+    std::function<void(WholeOp)> op;
+    std::function<bool(WholeOp)> has; // false for an operation the subject lacks
+};
+
+void RunWhole(WholeDriver& d, std::vector<Row>& rows, std::vector<double> Row::*column, int rounds) {
+    auto settle = [] { QCoreApplication::processEvents(); };
+    for (int r = 0; r < rounds; ++r) {
+        for (int o = 0; o < wCount; ++o) {
+            const auto op = static_cast<WholeOp>(o);
+            if (!d.has(op))
+                continue;
+            if (op == wCopy || op == wIndent || op == wUnindent || op == wDelete) {
+                d.selectAll();
+                settle();
+            }
+            (rows[static_cast<std::size_t>(o)].*column).push_back(TimeMs([&] { d.op(op); }));
+            settle();
+        }
+    }
+}
+
+// Prints one table; clears ok when a step row is above 16 ms.
+void PrintTable(const std::vector<Row>& rows, bool& ok) {
+    std::printf("\n%-20s %10s %10s %16s %8s %12s\n", "operation (ms)", "ours med", "ours max",
+                "QPlainTextEdit", "ratio", "core alone");
+    for (const Row& r : rows) {
+        const double med = Median(r.ours), mx = Max(r.ours), ref = Median(r.ref), core = Median(r.core);
+        const bool slow = r.isStep && mx > 16.0;
+        ok = ok && !slow;
+        char refText[32] = "-", ratioText[32] = "-", coreText[32] = "-";
+        if (ref >= 0) {
+            std::snprintf(refText, sizeof refText, "%.2f", ref);
+            std::snprintf(ratioText, sizeof ratioText, "%.2f", ref > 0 ? med / ref : 0.0);
+        }
+        if (core >= 0)
+            std::snprintf(coreText, sizeof coreText, "%.2f", core);
+        std::printf("%-20s %10.2f %10.2f %16s %8s %12s%s\n", r.name, med, mx, refText, ratioText, coreText,
+                    slow ? "  > 16 ms" : "");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -220,6 +269,28 @@ int main(int argc, char** argv) {
         {"paint one screen", true, {}, {}, {}},
     };
     const QSize screen(1024, 768);
+    std::vector<Row> whole = {
+        {"copy all", false, {}, {}, {}},        {"indent all lines", false, {}, {}, {}},
+        {"undo indent", false, {}, {}, {}},     {"unindent all lines", false, {}, {}, {}},
+        {"undo unindent", false, {}, {}, {}},   {"delete all", false, {}, {}, {}},
+        {"undo delete all", false, {}, {}, {}},
+    };
+    // The editor's commands for the whole-document operations (undo for the undo rows).
+    auto wholeCommand = [](WholeOp op) {
+        switch (op) {
+        case wCopy:
+            return ecCopy;
+        case wIndent:
+            return ecBlockIndent;
+        case wUnindent:
+            return ecBlockUnindent;
+        case wDelete:
+            return ecDeleteChar;
+        default:
+            return ecUndo;
+        }
+    };
+    auto always = [](WholeOp) { return true; };
 
     // The core alone, driven by commands, shows how much of each step is the text core's own work.
     // It runs first, so it also pays for the fresh heap that the runs after it reuse.
@@ -234,6 +305,9 @@ int main(int argc, char** argv) {
                  [&](Step s) { core.ExecuteCommand(commands[s]); },
                  {}};
         Run(d, rows, &Row::core, rounds);
+        WholeDriver w{[&] { core.ExecuteCommand(ecSelectAll); },
+                      [&](WholeOp op) { core.ExecuteCommand(wholeCommand(op)); }, always};
+        RunWhole(w, whole, &Row::core, rounds);
     }
     {
         TAdvancedEditor ed;
@@ -246,6 +320,9 @@ int main(int argc, char** argv) {
                  [&](int r) { ed.MoveCaret(10, ed.Lines().TotalRows() / 2 + 1000 * r); }, KeySteps(&ed),
                  [&] { ed.render(&img); }};
         Run(d, rows, &Row::ours, rounds);
+        WholeDriver w{[&] { ed.ExecuteCommand(ecSelectAll); },
+                      [&](WholeOp op) { ed.ExecuteCommand(wholeCommand(op)); }, always};
+        RunWhole(w, whole, &Row::ours, rounds);
     }
     if (withReference) {
         QPlainTextEdit ref;
@@ -271,25 +348,25 @@ int main(int argc, char** argv) {
                  },
                  KeySteps(&ref), [&] { ref.render(&img); }};
         Run(d, rows, &Row::ref, rounds);
+        // QPlainTextEdit has no block indent: those rows stay empty.
+        WholeDriver w{[&] { ref.selectAll(); },
+                      [&](WholeOp op) {
+                          if (op == wCopy)
+                              ref.copy();
+                          else if (op == wDelete)
+                              QTest::keyClick(&ref, Qt::Key_Delete);
+                          else
+                              QTest::keyClick(&ref, Qt::Key_Z, Qt::ControlModifier);
+                      },
+                      [](WholeOp op) { return op == wCopy || op == wDelete || op == wUndoDelete; }};
+        RunWhole(w, whole, &Row::ref, rounds);
     }
 
-    std::printf("\n%-20s %10s %10s %16s %8s %12s\n", "operation (ms)", "ours med", "ours max",
-                "QPlainTextEdit", "ratio", "core alone");
     bool ok = true;
-    for (const Row& r : rows) {
-        const double med = Median(r.ours), mx = Max(r.ours), ref = Median(r.ref), core = Median(r.core);
-        const bool slow = r.isStep && mx > 16.0;
-        ok = ok && !slow;
-        char refText[32] = "-", ratioText[32] = "-", coreText[32] = "-";
-        if (ref >= 0) {
-            std::snprintf(refText, sizeof refText, "%.2f", ref);
-            std::snprintf(ratioText, sizeof ratioText, "%.2f", ref > 0 ? med / ref : 0.0);
-        }
-        if (core >= 0)
-            std::snprintf(coreText, sizeof coreText, "%.2f", core);
-        std::printf("%-20s %10.2f %10.2f %16s %8s %12s%s\n", r.name, med, mx, refText, ratioText, coreText,
-                    slow ? "  > 16 ms" : "");
-    }
+    PrintTable(rows, ok);
+    std::printf("\nwhole-document operations (%d rounds; not part of the 16 ms check):\n", rounds);
+    bool wholeOk = true;
+    PrintTable(whole, wholeOk);
     std::printf("\nratio = ours (median) / QPlainTextEdit (median); below 1 is faster.\n");
     if (withReference)
         std::printf("loading %s QPlainTextEdit; ",

@@ -1,6 +1,11 @@
 #include "AEFuncs.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 bool IsDelimiter(unsigned char c) {
     switch (c) {
@@ -239,4 +244,23 @@ std::string ExpandTabs(std::string_view s, int tabWidth) {
             r.push_back(c);
     }
     return r;
+}
+
+const char* FindLineBreak(const char* p, const char* end) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: compare with CR and with LF, take the first hit.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\r' && *p != '\n')
+        ++p;
+    return p;
 }

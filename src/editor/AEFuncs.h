@@ -61,3 +61,6 @@ std::string ToggleCase(std::string_view s);
 
 // Every TAB replaced by tabWidth spaces (TAB vanishes when tabWidth is 0); s unchanged without TAB.
 std::string ExpandTabs(std::string_view s, int tabWidth);
+
+// The first CR or LF in [p, end), or end when there is none.
+const char* FindLineBreak(const char* p, const char* end);

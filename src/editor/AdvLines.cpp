@@ -14,12 +14,27 @@ EListError::EListError(long long index)
 
 // ---- TLineSums ----------------------------------------------------------------------------------
 
+void TLineSums::InvalidateFrom(int from) {
+    // Node j covers values [j - lowbit(j), j): it stays right while j <= from.
+    validUpTo_ = valid_ ? std::max(from, 0) : std::min(validUpTo_, std::max(from, 0));
+    valid_ = false;
+}
+
 void TLineSums::Rebuild(const std::vector<std::int64_t>& values) {
     size_ = static_cast<int>(values.size());
+    const int oldNodes = std::max(static_cast<int>(tree_.size()) - 1, 0);
+    const int keep = std::clamp(validUpTo_, 0, std::min(size_, oldNodes));
     tree_.resize(values.size() + 1);
     tree_[0] = 0;
-    std::copy(values.begin(), values.end(), tree_.begin() + 1);
-    for (int i = 1; i <= size_; ++i) {
+    std::copy(values.begin() + keep, values.end(), tree_.begin() + 1 + keep);
+    // The kept nodes that feed a rebuilt parent are the ones on the prefix path of `keep`; the
+    // rebuilt nodes then feed their parents in order, as in a full build.
+    for (int i = keep; i > 0; i -= i & -i) {
+        const int j = i + (i & -i);
+        if (j <= size_)
+            tree_[static_cast<std::size_t>(j)] += tree_[static_cast<std::size_t>(i)];
+    }
+    for (int i = keep + 1; i <= size_; ++i) {
         const int j = i + (i & -i);
         if (j <= size_)
             tree_[static_cast<std::size_t>(j)] += tree_[static_cast<std::size_t>(i)];
@@ -27,12 +42,22 @@ void TLineSums::Rebuild(const std::vector<std::int64_t>& values) {
     topBit_ = 1;
     while (topBit_ * 2 <= size_)
         topBit_ *= 2;
+    updates_ = 0;
+    validUpTo_ = size_;
     valid_ = true;
 }
 
 void TLineSums::Add(int index, std::int64_t delta) {
-    if (!valid_)
+    if (!valid_) {
+        InvalidateFrom(index); // the next rebuild takes the new value from there on
         return;
+    }
+    // Each update costs about 2 log2(n) steps, a rebuild about 2 n: after many updates (an edit of
+    // every line, say) the tree is rebuilt once on the next query instead.
+    if (++updates_ > 64 + size_ / 32) {
+        InvalidateFrom(0);
+        return;
+    }
     for (int i = index + 1; i <= size_; i += i & -i)
         tree_[static_cast<std::size_t>(i)] += delta;
 }
@@ -57,6 +82,51 @@ int TLineSums::Find(std::int64_t v) const {
         }
     }
     return pos; // the count of lines whose cumulative sum is <= v
+}
+
+// ---- TParagraphPool -----------------------------------------------------------------------------
+
+TParagraph* TParagraphPool::Take() {
+    TParagraph* p = TakeRaw();
+    // A paragraph is cleaned when it is used again, not when it leaves the text, so that removing
+    // many lines touches none of them. A large text buffer is not kept for a new line.
+    if (p->Text.capacity() > 256)
+        std::string().swap(p->Text);
+    else
+        p->Text.clear();
+    if (p->Attrs.capacity() > 0)
+        TLineAttrs().swap(p->Attrs);
+    p->RowBreaks.clear();
+    p->RowCount = 1;
+    p->NeedsHighlight = true;
+    return p;
+}
+
+TParagraph* TParagraphPool::TakeRaw() {
+    if (free_.empty()) {
+        // Blocks grow with the store, so that a large text takes few of them.
+        const std::size_t n = std::clamp<std::size_t>(made_ / 2, 64, 65536);
+        blocks_.push_back(std::make_unique<TParagraph[]>(n));
+        TParagraph* block = blocks_.back().get();
+        free_.reserve(free_.size() + n);
+        for (std::size_t k = n; k-- > 0;)
+            free_.push_back(block + k);
+        made_ += n;
+    }
+    TParagraph* p = free_.back();
+    free_.pop_back();
+    return p;
+}
+
+void TParagraphPool::Give(TParagraph* p) {
+    free_.push_back(p);
+}
+
+void TParagraphPool::Reset() {
+    free_.clear();
+    free_.shrink_to_fit();
+    blocks_.clear();
+    made_ = 0;
 }
 
 // ---- TAdvLines ------------------------------------------------------------------------------------
@@ -112,7 +182,16 @@ void TAdvLines::SetLineText(int i, std::string s) {
         owner_->EnsureLineLength(static_cast<int>(s.size()));
     const int oldRows = p.RowCount;
     const std::int64_t oldSpan = SpanOf(p);
-    p.Text = std::move(s);
+    if (s.size() <= p.Text.capacity())
+        p.Text.assign(s); // keeps the line's buffer
+    else
+        p.Text = std::move(s);
+    LineTextChanged(i, oldRows, oldSpan);
+}
+
+void TAdvLines::LineTextChanged(int i, int oldRows, std::int64_t oldSpan) {
+    const auto idx = static_cast<std::size_t>(i);
+    TParagraph& p = *paras_[idx];
     Wrap(p);
     totalRows_ += p.RowCount - oldRows;
     rowVals_[idx] = p.RowCount;
@@ -139,34 +218,41 @@ void TAdvLines::InsertParagraphs(int at, TParaList&& lines) {
     if (lines.empty())
         return;
     GrowCapacity(Count() + static_cast<int>(lines.size()));
-    std::vector<std::int64_t> rows(lines.size()), spans(lines.size());
+    const auto pos = static_cast<std::size_t>(at);
+    const std::size_t n = lines.size();
+    // Open a gap in each array once, then fill it.
+    paras_.insert(paras_.begin() + at, lines.begin(), lines.end());
+    rowVals_.insert(rowVals_.begin() + at, n, 0);
+    spanVals_.insert(spanVals_.begin() + at, n, 0);
     int longest = 0;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        rows[k] = lines[k]->RowCount;
-        spans[k] = SpanOf(*lines[k]);
-        totalRows_ += lines[k]->RowCount;
-        longest = std::max(longest, static_cast<int>(lines[k]->Text.size()));
+    for (std::size_t k = 0; k < n; ++k) {
+        const TParagraph& p = *lines[k];
+        rowVals_[pos + k] = p.RowCount;
+        spanVals_[pos + k] = SpanOf(p);
+        totalRows_ += p.RowCount;
+        longest = std::max(longest, static_cast<int>(p.Text.size()));
     }
+    lines.clear();
     if (owner_)
         owner_->EnsureLineLength(longest);
-    paras_.insert(paras_.begin() + at, std::make_move_iterator(lines.begin()),
-                  std::make_move_iterator(lines.end()));
-    rowVals_.insert(rowVals_.begin() + at, rows.begin(), rows.end());
-    spanVals_.insert(spanVals_.begin() + at, spans.begin(), spans.end());
-    rowSums_.Invalidate();
-    charSums_.Invalidate();
+    rowSums_.InvalidateFrom(at);
+    charSums_.InvalidateFrom(at);
 }
 
 void TAdvLines::EraseParagraphs(int from, int to) {
     if (from >= to)
         return;
-    for (int i = from; i < to; ++i)
-        totalRows_ -= paras_[static_cast<std::size_t>(i)]->RowCount;
+    // Given back last line first, so that the pool hands them out again in text order: putting the
+    // same text back (an undo) finds each line's buffer already large enough.
+    for (int i = to - 1; i >= from; --i) {
+        totalRows_ -= static_cast<int>(rowVals_[static_cast<std::size_t>(i)]);
+        pool_.Give(paras_[static_cast<std::size_t>(i)]);
+    }
     paras_.erase(paras_.begin() + from, paras_.begin() + to);
     rowVals_.erase(rowVals_.begin() + from, rowVals_.begin() + to);
     spanVals_.erase(spanVals_.begin() + from, spanVals_.begin() + to);
-    rowSums_.Invalidate();
-    charSums_.Invalidate();
+    rowSums_.InvalidateFrom(from);
+    charSums_.InvalidateFrom(from);
 }
 
 void TAdvLines::EnsureSums() const {
@@ -192,7 +278,7 @@ int TAdvLines::Insert(int i, std::string_view s) {
     const int tab = owner_ ? owner_->TabWidth() : 4;
     auto insertOne = [&](int at, std::string_view text) {
         TParaList one;
-        one.push_back(std::make_unique<TParagraph>());
+        one.push_back(pool_.Take());
         one[0]->Text = ExpandTabs(text, tab);
         Wrap(*one[0]);
         InsertParagraphs(at, std::move(one));
@@ -223,6 +309,28 @@ int TAdvLines::Insert(int i, std::string_view s) {
     return i;
 }
 
+void TAdvLines::EditLines(int first, int last, const std::function<bool(int, std::string&)>& edit) {
+    first = std::max(first, 0);
+    last = std::min(last, Count() - 1);
+    bool any = false;
+    int longest = 0;
+    for (int i = first; i <= last; ++i) {
+        TParagraph& p = *paras_[static_cast<std::size_t>(i)];
+        const int oldRows = p.RowCount;
+        const std::int64_t oldSpan = SpanOf(p);
+        if (!edit(i, p.Text))
+            continue;
+        any = true;
+        longest = std::max(longest, static_cast<int>(p.Text.size()));
+        LineTextChanged(i, oldRows, oldSpan);
+    }
+    if (!any)
+        return;
+    if (owner_)
+        owner_->EnsureLineLength(longest);
+    Changed();
+}
+
 void TAdvLines::Delete(int i) {
     CheckIndex(i, Count());
     EraseParagraphs(i, i + 1);
@@ -234,6 +342,7 @@ void TAdvLines::Clear() {
         return;
     paras_.clear();
     paras_.shrink_to_fit();
+    pool_.Reset(); // the memory of every line goes back
     rowVals_.clear();
     rowVals_.shrink_to_fit();
     spanVals_.clear();
@@ -255,38 +364,72 @@ std::string TAdvLines::Text() const {
     return r;
 }
 
-TAdvLines::TParaList TAdvLines::SplitToParagraphs(std::string_view s) const {
-    TParaList out;
-    const std::size_t nul = s.find('\0');
-    if (nul != std::string_view::npos)
-        s = s.substr(0, nul);
-    out.reserve(static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')) + 1);
-    std::size_t p = 0;
-    const std::size_t n = s.size();
-    while (p < n) {
-        std::size_t e = p;
-        while (e < n && s[e] != '\r' && s[e] != '\n')
-            ++e;
-        auto para = std::make_unique<TParagraph>();
-        para->Text.assign(s.data() + p, e - p);
-        Wrap(*para);
-        out.push_back(std::move(para));
-        p = e;
-        if (p < n && s[p] == '\r')
-            ++p;
-        if (p < n && s[p] == '\n')
-            ++p;
+TAdvLines::TParaList TAdvLines::SplitToParagraphs(std::initializer_list<std::string_view> pieces) {
+    // The pieces are read as one text, which ends at its first NUL character.
+    std::vector<std::string_view> parts;
+    std::size_t total = 0;
+    for (std::string_view piece : pieces) {
+        const std::size_t nul = piece.find('\0');
+        parts.push_back(piece.substr(0, nul));
+        total += parts.back().size();
+        if (nul != std::string_view::npos)
+            break;
     }
+    // Room for lines of about 32 characters; counting the breaks first would cost a pass of its own.
+    TParaList out;
+    out.reserve(total / 32 + 1);
+    // A line ends at CR, LF or CR LF; the LF of a CR LF may open the next piece.
+    TParagraph* open = nullptr;
+    bool afterCr = false;
+    auto close = [&] {
+        Wrap(*open);
+        out.push_back(open);
+        open = nullptr;
+    };
+    for (std::string_view s : parts) {
+        const char* const base = s.data();
+        const std::size_t n = s.size();
+        std::size_t p = 0;
+        while (p < n) {
+            if (afterCr) {
+                afterCr = false;
+                if (s[p] == '\n') {
+                    ++p;
+                    continue;
+                }
+            }
+            const auto e = static_cast<std::size_t>(FindLineBreak(base + p, base + n) - base);
+            if (!open)
+                open = pool_.Take();
+            open->Text.append(base + p, e - p);
+            p = e;
+            if (p < n) {
+                afterCr = s[p] == '\r';
+                ++p;
+                close();
+            }
+        }
+    }
+    if (open)
+        close();
     return out;
+}
+
+void TAdvLines::ReplaceAll(const std::string& text) {
+    EraseParagraphs(0, Count());
+    // The old lines' paragraphs serve the new ones; a much smaller text lets the rest go.
+    const std::size_t newLines = text.size() / 16 + 1; // a generous guess of the new line count
+    if (pool_.FreeCount() > 2 * newLines + 4096)
+        pool_.Reset();
+    InsertParagraphs(0, SplitToParagraphs({text}));
 }
 
 void TAdvLines::SetTextStr(std::string_view s) {
     if (owner_)
         owner_->RaiseUpdateLock();
-    TParaList lines = SplitToParagraphs(ExpandTabs(s, owner_ ? owner_->TabWidth() : 4));
-    EraseParagraphs(0, Count());
+    ReplaceAll(ExpandTabs(s, owner_ ? owner_->TabWidth() : 4));
     capacity_ = 0;
-    InsertParagraphs(0, std::move(lines));
+    GrowCapacity(Count());
     if (!owner_)
         return;
     owner_->LowerUpdateLock();
@@ -298,9 +441,7 @@ void TAdvLines::SetTextStr(std::string_view s) {
 void TAdvLines::AssignText(std::string_view s) {
     if (owner_)
         owner_->RaiseUpdateLock();
-    TParaList lines = SplitToParagraphs(ExpandTabs(s, owner_ ? owner_->TabWidth() : 4));
-    EraseParagraphs(0, Count());
-    InsertParagraphs(0, std::move(lines));
+    ReplaceAll(ExpandTabs(s, owner_ ? owner_->TabWidth() : 4));
     if (owner_)
         owner_->LowerUpdateLock();
     Changed();
@@ -355,40 +496,43 @@ void TAdvLines::ReplaceText(TTextPos pos, TTextPos deleteLen, std::string_view i
     const TTextPos endPos = pos + deleteLen;
     const int a = std::min(LineAtOffset(pos), Count());
     int b = std::max(a, std::min(LineAtOffset(endPos) + 1, Count()));
-    std::string local;
-    local.reserve(ins.size() + (a < Count() ? paras_[static_cast<std::size_t>(a)]->Text.size() : 0) +
-                  (b > a ? paras_[static_cast<std::size_t>(b - 1)]->Text.size() : 0) + 4);
+    // The new text of lines a..b-1 is head + ins + tail; the inserted text is read where it is.
+    std::string head, tail;
     if (a < Count()) {
         const std::string& first = paras_[static_cast<std::size_t>(a)]->Text;
-        const auto head = static_cast<std::size_t>(pos - LineOffset(a));
-        local.assign(first, 0, std::min(head, first.size()));
-        if (head > first.size())
-            local += head == first.size() + 1 ? "\r" : "\r\n";
+        const auto cut = static_cast<std::size_t>(pos - LineOffset(a));
+        head.assign(first, 0, std::min(cut, first.size()));
+        if (cut > first.size())
+            head += cut == first.size() + 1 ? "\r" : "\r\n";
     }
-    local += ins;
     if (b > a) {
         const std::string& last = paras_[static_cast<std::size_t>(b - 1)]->Text;
-        const std::string lastFull = last + "\r\n";
-        const auto tail = static_cast<std::size_t>(std::max<TTextPos>(endPos - LineOffset(b - 1), 0));
-        if (tail < lastFull.size())
-            local.append(lastFull, tail);
+        const auto cut = static_cast<std::size_t>(std::max<TTextPos>(endPos - LineOffset(b - 1), 0));
+        if (cut < last.size())
+            tail.assign(last, cut);
+        if (cut < last.size() + 2)
+            tail.append(std::string_view("\r\n").substr(cut > last.size() ? cut - last.size() : 0));
     }
     // When the edited piece no longer ends with a line break, the next line joins it.
-    if (!local.empty() && local.back() != '\r' && local.back() != '\n' && b < Count()) {
-        local += paras_[static_cast<std::size_t>(b)]->Text;
-        local += "\r\n";
+    const std::string_view lastPiece = !tail.empty()  ? std::string_view(tail)
+                                       : !ins.empty() ? ins
+                                                      : std::string_view(head);
+    if (!lastPiece.empty() && lastPiece.back() != '\r' && lastPiece.back() != '\n' && b < Count()) {
+        tail += paras_[static_cast<std::size_t>(b)]->Text;
+        tail += "\r\n";
         ++b;
     }
-    TParaList lines = SplitToParagraphs(local);
+    TParaList lines = SplitToParagraphs({head, ins, tail});
 
     if (owner_)
         owner_->RaiseUpdateLock();
     const int oldCount = b - a;
     const int common = std::min(oldCount, static_cast<int>(lines.size()));
     for (int k = 0; k < common; ++k) {
-        TParagraph& fresh = *lines[static_cast<std::size_t>(k)];
-        if (paras_[static_cast<std::size_t>(a + k)]->Text != fresh.Text)
-            SetLineText(a + k, std::move(fresh.Text));
+        TParagraph* fresh = lines[static_cast<std::size_t>(k)];
+        if (paras_[static_cast<std::size_t>(a + k)]->Text != fresh->Text)
+            SetLineText(a + k, std::move(fresh->Text));
+        pool_.Give(fresh);
     }
     if (oldCount > common)
         EraseParagraphs(a + common, b);

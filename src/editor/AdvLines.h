@@ -7,6 +7,8 @@
 #include "AEAtoms.h"
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,11 +56,14 @@ struct TParagraph {
 };
 
 // Prefix sums over per-line values with point updates; rebuilt lazily after lines are inserted or
-// removed.
+// removed, or after so many point updates that one rebuild is cheaper than going on with them.
 class TLineSums {
 public:
-    void Invalidate() { valid_ = false; }
+    void Invalidate() { InvalidateFrom(0); }
+    // Values from index `from` on changed (or moved): the nodes that cover only earlier values stay.
+    void InvalidateFrom(int from);
     bool Valid() const { return valid_; }
+    // Brings the tree up to date with values, rebuilding only what the invalidations require.
     void Rebuild(const std::vector<std::int64_t>& values);
     void Add(int index, std::int64_t delta);
     std::int64_t Prefix(int count) const; // sum of values [0, count)
@@ -71,7 +76,28 @@ private:
     std::vector<std::int64_t> tree_;
     int size_ = 0;
     int topBit_ = 0;
+    int updates_ = 0;   // point updates since the last rebuild
+    int validUpTo_ = 0; // nodes 1..validUpTo_ still hold their sums while !valid_
     bool valid_ = false;
+};
+
+// Storage of the paragraph objects of one line store. They are made in blocks; a paragraph taken out
+// of the text goes back to a free list as it is and is cleaned when it is handed out again, keeping
+// its text buffer when that is small. So removing many lines touches none of them, and inserting many
+// lines (an undo of the removal, say) costs no allocation per line. The memory stays with the store
+// until it is cleared or a much smaller text is set.
+class TParagraphPool {
+public:
+    TParagraph* Take();       // a paragraph in its initial state (empty text)
+    void Give(TParagraph* p); // p is no longer used by the text
+    void Reset();             // frees every block; no paragraph may be in use
+    std::size_t FreeCount() const { return free_.size(); }
+
+private:
+    TParagraph* TakeRaw();
+    std::vector<std::unique_ptr<TParagraph[]>> blocks_;
+    std::vector<TParagraph*> free_;
+    std::size_t made_ = 0;
 };
 
 class TAdvLines {
@@ -131,6 +157,11 @@ public:
     void PutLocked(int i, std::string_view s);
     void PutRowLocked(int row, std::string_view s);
 
+    // Edits lines first..last (clamped to the text) in place: edit(i, text) changes the text of line
+    // i and returns whether it changed it. Changed lines are re-wrapped; the lines-changed
+    // notification runs once at the end. Tabs the edit puts in are stored as they are.
+    void EditLines(int first, int last, const std::function<bool(int, std::string&)>& edit);
+
     // ---- Paragraph access for the view and the highlighter ---------------------------------
     TParagraph& Paragraph(int i) { return *paras_.at(static_cast<std::size_t>(i)); }
     const TParagraph& Paragraph(int i) const { return *paras_.at(static_cast<std::size_t>(i)); }
@@ -139,18 +170,23 @@ public:
 private:
     void CheckIndex(long long i, long long limit) const;
     void SetLineText(int i, std::string s); // stores, wraps and keeps the sums up to date
+    void LineTextChanged(int i, int oldRows, std::int64_t oldSpan); // after Text of line i changed
     void Wrap(TParagraph& p) const;
-    using TParaList = std::vector<std::unique_ptr<TParagraph>>;
+    // Paragraphs are owned by the pool; the lists hold the ones in use, in text order.
+    using TParaList = std::vector<TParagraph*>;
     void InsertParagraphs(int at, TParaList&& lines);
     void EraseParagraphs(int from, int to);
     void GrowCapacity(int needed);
     void Changed();
     void EnsureSums() const;
-    TParaList SplitToParagraphs(std::string_view s) const;
+    // The lines of the pieces read as one text (see ReplaceText), each wrapped.
+    TParaList SplitToParagraphs(std::initializer_list<std::string_view> pieces);
+    void ReplaceAll(const std::string& text); // every line replaced by the lines of text
 
     IAdvLinesOwner* owner_;
     // Paragraphs are held by pointer so that inserting or removing lines moves pointers only; the
     // row counts and spans (length + 2) are mirrored in compact arrays for the prefix sums.
+    TParagraphPool pool_;
     TParaList paras_;
     std::vector<std::int64_t> rowVals_;
     std::vector<std::int64_t> spanVals_;

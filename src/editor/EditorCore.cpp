@@ -302,6 +302,7 @@ std::string TextBetween(const TAdvLines& lines, TTextPos a, TTextPos b) {
     std::string r;
     if (b <= a)
         return r;
+    r.reserve(static_cast<std::size_t>(b - a));
     int line = lines.LineAtOffset(a);
     TTextPos pos = lines.LineOffset(line);
     while (pos < b && line < lines.Count()) {
@@ -312,8 +313,10 @@ std::string TextBetween(const TAdvLines& lines, TTextPos a, TTextPos b) {
         const TTextPos to = std::min(b, segEnd) - pos;
         if (from < len)
             r.append(t, static_cast<std::size_t>(from), static_cast<std::size_t>(std::min(to, len) - from));
-        for (TTextPos i = std::max(from, len); i < to; ++i)
-            r += i == len ? '\r' : '\n';
+        // The part of the line break in the range: CR LF, CR alone or LF alone.
+        const TTextPos brFrom = std::max(from, len), brTo = std::min<TTextPos>(to, len + 2);
+        if (brFrom < brTo)
+            r.append(&"\r\n"[brFrom - len], static_cast<std::size_t>(brTo - brFrom));
         pos = segEnd;
         ++line;
     }
@@ -326,20 +329,19 @@ std::string NormalizeBreaks(std::string_view s) {
     if (nul != std::string_view::npos)
         s = s.substr(0, nul);
     std::string r;
-    r.reserve(s.size() + 16);
-    std::size_t pos = 0;
-    while (pos < s.size()) {
-        const std::size_t brk = s.find_first_of("\r\n", pos);
-        if (brk == std::string_view::npos) {
-            r.append(s.substr(pos));
+    r.reserve(s.size() + s.size() / 32 + 16);
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p < end) {
+        const char* q = FindLineBreak(p, end);
+        r.append(p, static_cast<std::size_t>(q - p));
+        if (q == end)
             break;
-        }
-        r.append(s.substr(pos, brk - pos));
         r += "\r\n";
-        const char other = s[brk] == '\r' ? '\n' : '\r';
-        pos = brk + 1;
-        if (pos < s.size() && s[pos] == other)
-            ++pos;
+        const char other = *q == '\r' ? '\n' : '\r';
+        p = q + 1;
+        if (p < end && *p == other)
+            ++p;
     }
     return r;
 }
@@ -477,14 +479,16 @@ std::string TAdvEditorCore::GetSelText() {
 }
 
 void TAdvEditorCore::DeleteSelection() {
-    const std::string s = GetSelText();
+    std::string s = GetSelText();
     SetSelActive(false);
     if (s.empty())
         return;
     view_->HideCaret();
     const TTextPos p = CaretToOffset(selStart_.Col, selStart_.Row);
-    undo_.Add(std::make_unique<TDeleteSelectedUndo>(this, caretX_, caretY_, s, selStart_, selEnd_, p));
-    ReplaceText(p, static_cast<TTextPos>(s.size()), {});
+    const auto length = static_cast<TTextPos>(s.size());
+    undo_.Add(
+        std::make_unique<TDeleteSelectedUndo>(this, caretX_, caretY_, std::move(s), selStart_, selEnd_, p));
+    ReplaceText(p, length, {});
     const TCellPos c = OffsetToCaret(p);
     SetCaret(c.Col, c.Row);
     DoChange();
@@ -1320,6 +1324,12 @@ void TAdvEditorCore::CmdDeleteChar(TCommandState& st) {
         t.erase(static_cast<std::size_t>(x), 1);
         lines_.PutRowLocked(caretY_, t);
         AfterRowEdit(l, oldRows, caretY_);
+        // When the line re-wraps into fewer rows, the caret's row may be gone (the last row of the
+        // text): it follows its place in the line instead of staying below the text.
+        if (!Options.CaretPastEOF && caretY_ > lines_.TotalRows() - 1) {
+            const TCellPos c = lines_.LineColToRowCol(l, k);
+            SetCaret(c.Col, c.Row);
+        }
         DoChange();
         return;
     }
@@ -1399,17 +1409,21 @@ void TAdvEditorCore::CmdBlockIndent(bool indent, TCommandState& st) {
     BeginUpdate();
     if (indent) {
         undo_.Add(std::make_unique<TIndentUndo>(this, first, last, amount));
-        const std::string pad = Spaces(amount);
-        for (int i = first; i <= last; ++i)
-            lines_.Put(i, pad + lines_.LineRef(i));
+        lines_.EditLines(first, last, [amount](int, std::string& t) {
+            if (amount <= 0)
+                return false;
+            t.insert(0, static_cast<std::size_t>(amount), ' ');
+            return true;
+        });
     } else {
-        for (int i = first; i <= last; ++i) {
-            const std::string& t = lines_.LineRef(i);
+        lines_.EditLines(first, last, [this, amount](int i, std::string& t) {
             const int m = std::min(amount, LeadingSpaces(t));
             undo_.Add(std::make_unique<TUnindentUndo>(this, i, m));
-            if (m > 0)
-                lines_.Put(i, t.substr(static_cast<std::size_t>(m)));
-        }
+            if (m <= 0)
+                return false;
+            t.erase(0, static_cast<std::size_t>(m));
+            return true;
+        });
     }
     TUndoBuffer::EndGroup(*this);
     if (indent) {
@@ -1423,7 +1437,14 @@ void TAdvEditorCore::CmdBlockIndent(bool indent, TCommandState& st) {
         if (caretInBlock)
             st.Col = std::max(0, st.Col - amount);
     }
+    // A selection that started past the end of its line (in the free space the caret may enter) can
+    // come out with its start after its end: the start then moves to the end.
+    if (CellBefore(selEnd_, selStart_))
+        selStart_ = selEnd_;
     selActive_ = true;
+    // Re-wrapping may leave the text with fewer rows than the caret's row: keep the caret in the text.
+    if (!Options.CaretPastEOF)
+        st.Row = std::min(st.Row, std::max(lines_.TotalRows() - 1, 0));
     EndUpdate();
     DoChange();
 }

@@ -4,6 +4,7 @@
 #include "EditorCore.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 // Linear position of a display position, for the insert-family records.
@@ -146,21 +147,47 @@ void TSelectUndo::Undo(TUndoBuffer&) {
 }
 
 void TIndentUndo::Undo(TUndoBuffer&) {
-    TAdvLines& lines = Editor->Lines();
+    const auto amount = static_cast<std::size_t>(std::max(Amount, 0));
     Editor->BeginUpdate();
-    for (int i = std::max(FirstLine, 0); i <= LastLine && i < lines.Count(); ++i) {
-        const std::string& t = lines.LineRef(i);
-        lines.Put(i,
-                  t.substr(std::min<std::size_t>(t.size(), static_cast<std::size_t>(std::max(Amount, 0)))));
-    }
+    Editor->Lines().EditLines(FirstLine, LastLine, [amount](int, std::string& t) {
+        const std::size_t n = std::min(t.size(), amount);
+        if (n == 0)
+            return false;
+        t.erase(0, n);
+        return true;
+    });
     Editor->EndUpdate();
 }
 
-void TUnindentUndo::Undo(TUndoBuffer&) {
+// A run of unindent records (one per line of a block) puts the spaces back in one pass over the
+// lines, with one lines-changed notification.
+void TUnindentUndo::Undo(TUndoBuffer& buffer) {
     TAdvLines& lines = Editor->Lines();
-    if (Line < 0 || Line >= lines.Count() || Count <= 0)
+    const int last = buffer.Index();
+    const int first = buffer.CollectRun(Kind());
+    int lo = lines.Count(), hi = -1;
+    for (int i = first; i <= last; ++i) {
+        const auto* r = static_cast<TUnindentUndo*>(buffer.At(i));
+        if (r->Line >= 0 && r->Line < lines.Count() && r->Count > 0) {
+            lo = std::min(lo, r->Line);
+            hi = std::max(hi, r->Line);
+        }
+    }
+    if (hi < lo)
         return;
-    lines.Put(Line, Spaces(Count) + lines.LineRef(Line));
+    std::vector<int> spaces(static_cast<std::size_t>(hi - lo + 1), 0);
+    for (int i = first; i <= last; ++i) {
+        const auto* r = static_cast<TUnindentUndo*>(buffer.At(i));
+        if (r->Line >= lo && r->Line <= hi && r->Count > 0)
+            spaces[static_cast<std::size_t>(r->Line - lo)] += r->Count;
+    }
+    lines.EditLines(lo, hi, [&](int i, std::string& t) {
+        const int n = spaces[static_cast<std::size_t>(i - lo)];
+        if (n <= 0)
+            return false;
+        t.insert(0, static_cast<std::size_t>(n), ' ');
+        return true;
+    });
 }
 
 // ---- TUndoBuffer ----------------------------------------------------------------------------------

@@ -75,3 +75,22 @@ TEST(AEFuncs, SmallHelpers) {
         words += IsCompletionWordChar(static_cast<unsigned char>(c));
     EXPECT_EQ(words, 130);
 }
+
+// The break search reads blocks of bytes: a break in any place of a block, in the tail after the last
+// whole block, or none at all, must be found at its exact position.
+TEST(AEFuncsTest, FindLineBreakFindsTheFirstCrOrLf) {
+    for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 40u}) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (char brk : {'\r', '\n'}) {
+                std::string s(length, 'a');
+                s += "\x80\x0D\xFF"; // high bytes are not breaks; the CR after them comes later
+                if (at < length)
+                    s[at] = brk;
+                const char* hit = FindLineBreak(s.data(), s.data() + length);
+                EXPECT_EQ(static_cast<std::size_t>(hit - s.data()), at) << length << " " << at;
+            }
+        }
+    }
+    const std::string text = "0123456789abcdef\x8D\x8A\xAD\n";
+    EXPECT_EQ(FindLineBreak(text.data(), text.data() + text.size()) - text.data(), 19);
+}

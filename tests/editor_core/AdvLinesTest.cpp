@@ -179,3 +179,56 @@ TEST_F(LinesTest, CapacityGrowsLikeTheListDoes) {
     lines.Clear();
     EXPECT_EQ(lines.Capacity(), 0);
 }
+
+// The prefix sums keep the nodes in front of an insertion or removal and rebuild the rest; after
+// many point updates they rebuild everything. Any mix of these must answer like a plain running sum.
+TEST(LineSumsTest, PartialRebuildsMatchARunningSum) {
+    std::mt19937 rng(11);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::vector<std::int64_t> values;
+    TLineSums sums;
+    for (int step = 0; step < 3000; ++step) {
+        const int n = static_cast<int>(values.size());
+        switch (pick(0, 3)) {
+        case 0: { // insert a run
+            const int at = pick(0, n);
+            const int k = pick(1, step % 50 == 0 ? 300 : 5);
+            std::vector<std::int64_t> run(static_cast<std::size_t>(k));
+            for (auto& v : run)
+                v = pick(1, 9);
+            values.insert(values.begin() + at, run.begin(), run.end());
+            sums.InvalidateFrom(at);
+            break;
+        }
+        case 1: // remove a run
+            if (n > 0) {
+                const int from = pick(0, n - 1);
+                const int to = std::min(n, from + pick(1, 20));
+                values.erase(values.begin() + from, values.begin() + to);
+                sums.InvalidateFrom(from);
+            }
+            break;
+        default: // point updates, whether or not the tree is up to date
+            for (int k = pick(1, 40); k > 0 && n > 0; --k) {
+                const int i = pick(0, n - 1);
+                const int d = pick(-values[static_cast<std::size_t>(i)] + 1, 5);
+                values[static_cast<std::size_t>(i)] += d;
+                sums.Add(i, d);
+            }
+            break;
+        }
+        if (pick(0, 2) == 0)
+            continue; // several changes between queries
+        if (!sums.Valid())
+            sums.Rebuild(values);
+        std::int64_t running = 0;
+        for (int i = 0; i <= static_cast<int>(values.size()); ++i) {
+            ASSERT_EQ(sums.Prefix(i), running) << "step " << step << " index " << i;
+            if (i < static_cast<int>(values.size())) {
+                ASSERT_EQ(sums.Find(running), i) << "step " << step;
+                running += values[static_cast<std::size_t>(i)];
+            }
+        }
+        ASSERT_EQ(sums.Find(running), static_cast<int>(values.size()));
+    }
+}

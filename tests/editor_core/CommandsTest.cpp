@@ -188,6 +188,51 @@ TEST_F(EditorTest, EditingPastTheEndOfAWrappedRow) {
     }
 }
 
+// Deleting on a wrapped line's last row can re-wrap the line into fewer rows: the caret must not be
+// left on a row that no longer exists (typing there used to append a blank line).
+TEST_F(EditorTest, DeleteThatUnwrapsTheLineKeepsTheCaretInTheText) {
+    ed.Options.RightMargin = 3;
+    SetText("    "); // rows "   " and " "
+    ASSERT_EQ(ed.Lines().TotalRows(), 2);
+    Caret(0, 1);
+    Run({ecDeleteChar});
+    EXPECT_EQ(Text(), "   ");
+    EXPECT_EQ(ed.Lines().TotalRows(), 1);
+    EXPECT_EQ(CaretPos(), (TCellPos{3, 0}));
+    Type("x");
+    EXPECT_EQ(Text(), "   x");
+    Run({ecUndo, ecUndo});
+    EXPECT_EQ(Text(), "    ");
+}
+
+// Unindenting wrapped lines can leave fewer rows than the caret's row.
+TEST_F(EditorTest, UnindentThatUnwrapsKeepsTheCaretInTheText) {
+    ed.Options.RightMargin = 2;
+    ed.Options.CaretPastEOL = false;
+    SetText("    "); // two rows
+    Caret(0, 1);
+    Run({ecSelectAll, ecBlockIndent, ecBlockUnindent}); // back to two rows, the caret on the second
+    ASSERT_EQ(CaretPos(), (TCellPos{0, 1}));
+    Run({ecBlockUnindent});
+    EXPECT_EQ(Text(), "");
+    EXPECT_EQ(ed.Lines().TotalRows(), 1);
+    EXPECT_EQ(CaretPos().Row, 0);
+    while (ed.UndoBuffer().Index() >= 0)
+        Run({ecUndo});
+    EXPECT_EQ(Text(), "    ");
+}
+
+// A selection from past the end of an empty line to the start of the next one: indenting the line
+// must not leave a selection whose start lies after its end.
+TEST_F(EditorTest, IndentOfASelectionFromPastTheLineEndStaysOrdered) {
+    SetText("\nnext");
+    Caret(4, 0);
+    Run({ecSelDown, ecSelLineStart, ecBlockIndent});
+    EXPECT_EQ(Text(), "    \nnext");
+    EXPECT_TRUE(ed.SelActive());
+    EXPECT_FALSE(CellBefore(ed.SelEnd(), ed.SelStart()));
+}
+
 TEST_F(EditorTest, ScrollDownTakesTheCaretAlong) {
     std::string text;
     for (int i = 0; i < 100; ++i)

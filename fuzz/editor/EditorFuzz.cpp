@@ -1,0 +1,216 @@
+// Drives the display-free editor with arbitrary bytes: options and a margin, an initial text, then a
+// sequence of commands (movement, selection, typing, line breaks, deletion, tabs, block indent, case
+// changes, clipboard, undo, macros, caret clicks). After every step the caret, the row and line
+// mappings and the linear positions must be consistent and equal to those of the same text built
+// from scratch; at the end, undoing everything must give back the initial text.
+//
+// Input: [flags] [margin] [text length: 2 bytes, big-endian, 12 bits] [text ...] then commands, one byte
+// each; a few commands read one or more bytes after them (a typed character, a click position, a clipboard
+// text).
+#include "AECmd.h"
+#include "EditorCore.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// A failed invariant names its line, so that a crash report says which one broke.
+void Check(bool ok, int line) {
+    if (!ok) {
+        std::fprintf(stderr, "editor invariant failed at line %d\n", line);
+        std::abort();
+    }
+}
+#define check(ok) Check((ok), __LINE__)
+
+class TInput {
+public:
+    TInput(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
+    bool Empty() const { return p_ >= end_; }
+    std::uint8_t Byte() { return p_ < end_ ? *p_++ : 0; }
+    std::string Bytes(std::size_t n) {
+        n = std::min(n, static_cast<std::size_t>(end_ - p_));
+        std::string s(reinterpret_cast<const char*>(p_), n);
+        p_ += n;
+        return s;
+    }
+
+private:
+    const std::uint8_t* p_;
+    const std::uint8_t* end_;
+};
+
+// Commands without arguments.
+constexpr int kCommands[] = {
+    ecLeft,          ecRight,           ecUp,
+    ecDown,          ecSelLeft,         ecSelRight,
+    ecSelUp,         ecSelDown,         ecWordLeft,
+    ecWordRight,     ecSelWordLeft,     ecSelWordRight,
+    ecSelectWord,    ecPageTop,         ecPageBottom,
+    ecPageUp,        ecPageDown,        ecSelPageUp,
+    ecSelPageDown,   ecLineStart,       ecLineEnd,
+    ecEditorTop,     ecEditorBottom,    ecSelLineStart,
+    ecSelLineEnd,    ecSelEditorTop,    ecSelEditorBottom,
+    ecSelectAll,     ecScrollUp,        ecScrollDown,
+    ecScrollPageUp,  ecScrollPageDown,  ecLineBreak,
+    ecBackspace,     ecDeleteChar,      ecToggleMode,
+    ecTab,           ecBackTab,         ecBlockIndent,
+    ecBlockUnindent, ecDeleteSelection, ecCopy,
+    ecCut,           ecPaste,           ecDeleteLine,
+    ecDeleteWord,    ecDeleteWordLeft,  ecUpperCase,
+    ecLowerCase,     ecToggleCase,      ecUndo,
+    ecUndo,          ecToggleBookmark0, ecGotoBookmark0,
+    ecRecordMacro,   ecPlayMacro,
+};
+constexpr int kCommandCount = static_cast<int>(sizeof kCommands / sizeof kCommands[0]);
+
+// Everything the lines and the caret must agree on, compared with a store built from the text.
+void CheckConsistent(const TAdvEditorCore& ed, TAdvEditorCore& fresh) {
+    const TAdvLines& lines = ed.Lines();
+    const int count = lines.Count();
+    int rows = 0;
+    TTextPos offset = 0;
+    for (int i = 0; i < count; ++i) {
+        const TParagraph& p = lines.Paragraph(i);
+        check(p.RowCount >= 1 && static_cast<int>(p.RowBreaks.size()) == p.RowCount - 1);
+        check(lines.FirstRow(i) == rows);
+        check(lines.LineOffset(i) == offset);
+        check(lines.LineAtOffset(offset) == i);
+        std::string joined;
+        for (int k = 0; k < p.RowCount; ++k) {
+            check(p.RowStart(k) <= p.RowEnd(k));
+            check(lines.RowToLine(rows + k) == (TRowLine{i, k}));
+            joined += lines.RowView(rows + k);
+        }
+        check(joined == p.Text);
+        rows += p.RowCount;
+        offset += static_cast<TTextPos>(p.Text.size()) + 2;
+    }
+    check(lines.TotalRows() == rows);
+    check(lines.TextLength() == offset);
+    check(lines.FirstRow(count) == rows);
+    check(lines.RowToLine(rows) == TRowLine{});
+
+    // The same text set from scratch wraps into the same rows.
+    fresh.Lines().AssignText(lines.Text());
+    check(fresh.Lines().Count() == count);
+    check(fresh.Lines().TotalRows() == rows);
+    for (int i = 0; i < count; ++i) {
+        check(fresh.Lines().LineRef(i) == lines.LineRef(i));
+        check(fresh.Lines().Paragraph(i).RowBreaks == lines.Paragraph(i).RowBreaks);
+    }
+
+    // The caret stays within the text (and below the text only when the option allows it).
+    check(ed.CaretX() >= 0 && ed.CaretX() <= ed.MaxLineLength());
+    check(ed.CaretY() >= 0);
+    if (!ed.Options.CaretPastEOF)
+        check(ed.CaretY() <= std::max(rows - 1, 0));
+    if (ed.SelActive())
+        check(!CellBefore(ed.SelEnd(), ed.SelStart()));
+    // Linear positions of the caret map back into the text.
+    const TTextPos caretPos = ed.CaretToOffset(ed.CaretX(), ed.CaretY());
+    check(caretPos >= 0 && caretPos <= offset);
+}
+
+// The headless view with a bounded clipboard: copy, paste and macro replays together could otherwise
+// double the text again and again, which only makes a run slow.
+class TFuzzView : public TBasicEditorView {
+public:
+    using TBasicEditorView::TBasicEditorView;
+    void SetClipboardText(const std::string& text) override {
+        if (text.size() <= 4096)
+            Clipboard = text;
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    TInput in(data, size);
+    TFuzzView view;
+    TAdvEditorCore ed(&view);
+    view.SetCore(&ed);
+    ed.SetVisibleArea(20, 6);
+
+    const std::uint8_t flags = in.Byte();
+    ed.Options.CaretPastEOL = (flags & 1) == 0;
+    ed.Options.CaretPastEOF = (flags & 2) != 0;
+    ed.Options.AutoIndent = (flags & 4) == 0;
+    ed.Options.SmartIndent = (flags & 8) == 0;
+    ed.Options.SmartTabs = (flags & 16) == 0;
+    ed.Options.SmartBackspace = (flags & 32) == 0;
+    ed.Options.GroupUndo = (flags & 64) == 0;
+    ed.Options.RightMargin = 2 + in.Byte() % 40;
+
+    TBasicEditorView freshView;
+    TAdvEditorCore fresh(&freshView);
+    freshView.SetCore(&fresh);
+    fresh.Options = ed.Options;
+
+    const std::size_t high = in.Byte();
+    const std::size_t textLength = ((high << 8) | in.Byte()) & 0x0FFF;
+    ed.Lines().SetTextStr(in.Bytes(textLength));
+    const std::string original = ed.Lines().Text();
+    CheckConsistent(ed, fresh);
+
+    // EDITOR_FUZZ_TRACE=1 prints each step and the text after it (for reading a crash input).
+    static const bool trace = std::getenv("EDITOR_FUZZ_TRACE") != nullptr;
+    auto show = [&](const char* what, int arg) {
+        if (!trace)
+            return;
+        std::fprintf(stderr, "%s %d -> caret (%d,%d), undo index %d\n", what, arg, ed.CaretX(), ed.CaretY(),
+                     ed.UndoBuffer().Index());
+        for (int i = 0; i < ed.Lines().Count(); ++i)
+            std::fprintf(stderr, "  |%s|\n", ed.Lines().LineRef(i).c_str());
+    };
+    show("start", 0);
+    // Padding a text without any line to the caret adds its first line without an undo record (the
+    // history records a line added after an existing one only), so undoing everything may leave one
+    // empty line at the end for each time the text was emptied and then edited; at most one a step.
+    int steps = 0;
+    for (int step = 0; step < 400 && !in.Empty() && ed.Lines().TextLength() < (1 << 18); ++step, ++steps) {
+        const std::uint8_t op = in.Byte();
+        if (op < 64) { // type a character (printable or not, the editor decides)
+            const std::uint8_t ch = in.Byte();
+            ed.ExecuteCommand(ch);
+            show("char", ch);
+        } else if (op < 72) { // click: place the caret
+            const int col = in.Byte() % 64;
+            const int row = in.Byte();
+            ed.MoveCaret(col, row);
+            show("click row", row);
+        } else if (op < 76) { // the clipboard gets a text (any bytes, line breaks and tabs included)
+            view.Clipboard = in.Bytes(in.Byte());
+        } else {
+            ed.ExecuteCommand(kCommands[(op - 76) % kCommandCount]);
+            show("command", kCommands[(op - 76) % kCommandCount]);
+        }
+        view.RunPosted(); // Tab or Shift+Tab on a selection posts the block command
+        CheckConsistent(ed, fresh);
+    }
+
+    // Undoing everything gives back the initial text.
+    if (ed.Recording())
+        ed.ExecuteCommand(ecRecordMacro);
+    while (ed.UpdateLock() > 0)
+        ed.EndUpdate();
+    for (int guard = 0; ed.UndoBuffer().Index() >= 0; ++guard) {
+        const int before = ed.UndoBuffer().Index();
+        ed.ExecuteCommand(ecUndo);
+        show("undo", before);
+        check(ed.UndoBuffer().Index() < before && guard < 100000);
+    }
+    std::string expected = original;
+    bool restored = ed.Lines().Text() == expected;
+    for (int k = 0; k < steps && !restored; ++k) {
+        expected += "\r\n";
+        restored = ed.Lines().Text() == expected;
+    }
+    check(restored);
+    CheckConsistent(ed, fresh);
+    return 0;
+}
