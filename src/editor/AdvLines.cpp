@@ -631,32 +631,36 @@ int TAdvLines::LineAtOffset(TTextPos pos) const {
     return std::min(charSums_.Find(pos), Count());
 }
 
-void TAdvLines::PutLocked(int i, std::string_view s) {
-    if (owner_)
-        owner_->RaiseUpdateLock();
-    try {
-        Put(i, s);
-    } catch (...) {
+namespace {
+
+// Holds the owner's update lock for a scope, so an exception cannot leave the editor locked.
+class TUpdateLockScope {
+public:
+    explicit TUpdateLockScope(IAdvLinesOwner* owner) : owner_(owner) {
+        if (owner_)
+            owner_->RaiseUpdateLock();
+    }
+    ~TUpdateLockScope() {
         if (owner_)
             owner_->LowerUpdateLock();
-        throw;
     }
-    if (owner_)
-        owner_->LowerUpdateLock();
+    TUpdateLockScope(const TUpdateLockScope&) = delete;
+    TUpdateLockScope& operator=(const TUpdateLockScope&) = delete;
+
+private:
+    IAdvLinesOwner* owner_;
+};
+
+} // namespace
+
+void TAdvLines::PutLocked(int i, std::string_view s) {
+    TUpdateLockScope lock(owner_);
+    Put(i, s);
 }
 
 void TAdvLines::PutRowLocked(int row, std::string_view s) {
-    if (owner_)
-        owner_->RaiseUpdateLock();
-    try {
-        PutRow(row, s);
-    } catch (...) {
-        if (owner_)
-            owner_->LowerUpdateLock();
-        throw;
-    }
-    if (owner_)
-        owner_->LowerUpdateLock();
+    TUpdateLockScope lock(owner_);
+    PutRow(row, s);
 }
 
 void TAdvLines::MarkAllForHighlight() {
