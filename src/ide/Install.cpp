@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "AsciiText.h"
 #include "CRC32.h"
 #include "KMINI.h"
 #include "KSProject.h"
@@ -141,7 +142,8 @@ void InstallSamples(TKestrumINI& settings, const std::string& documentsFolder,
     for (fs::directory_iterator it(sampleFolder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code fileEc;
-        if (name.size() > 4 && SameText(name.substr(name.size() - 4), ".zip") && it->is_regular_file(fileEc))
+        if (name.size() > 4 && ascii::SameText(name.substr(name.size() - 4), ".zip") &&
+            it->is_regular_file(fileEc))
             archives.push_back(it->path());
     }
     std::sort(archives.begin(), archives.end());

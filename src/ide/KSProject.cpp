@@ -1,22 +1,16 @@
 #include "KSProject.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "AsciiText.h"
 #include "SafeSave.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string FolderOf(const std::string& fileName) {
     const auto slash = fileName.rfind('/');
@@ -24,10 +18,6 @@ std::string FolderOf(const std::string& fileName) {
 }
 
 } // namespace
-
-bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && Lower(a) == Lower(b);
-}
 
 void TKSProject::Clear() {
     Store.Clear();
@@ -79,7 +69,7 @@ std::string TKSProject::Save() {
 std::string TKSProject::ReadFile(const std::string& relativeName) const {
     std::string prjPath;
     for (std::size_t i = 0; i < Store.Count(); ++i)
-        if (SameText(Store.Key(i), "RunTime.PrjPath"))
+        if (ascii::SameText(Store.Key(i), "RunTime.PrjPath"))
             prjPath = Store.Value(i);
     std::ifstream in(prjPath + relativeName, std::ios::binary);
     if (!in)
@@ -96,13 +86,13 @@ bool TKSProject::HasWindow(const std::string& id) const {
 std::vector<std::string> TKSProject::Items() const {
     std::string prjPath;
     for (std::size_t i = 0; i < Store.Count(); ++i)
-        if (SameText(Store.Key(i), "RunTime.PrjPath"))
+        if (ascii::SameText(Store.Key(i), "RunTime.PrjPath"))
             prjPath = Store.Value(i);
 
     std::vector<std::string> items;
     auto contains = [&items](const std::string& name) {
         return std::any_of(items.begin(), items.end(),
-                           [&](const std::string& s) { return SameText(s, name); });
+                           [&](const std::string& s) { return ascii::SameText(s, name); });
     };
     std::error_code ec;
     if (!prjPath.empty()) {
@@ -111,7 +101,7 @@ std::vector<std::string> TKSProject::Items() const {
             if (it->is_directory(fileEc))
                 continue;
             const std::string name = it->path().filename().string();
-            if (name.size() <= 4 || !SameText(name.substr(name.size() - 4), ".php"))
+            if (name.size() <= 4 || !ascii::SameText(name.substr(name.size() - 4), ".php"))
                 continue;
             const std::string id = name.substr(0, name.size() - 4);
             if (HasWindow(id))
@@ -121,7 +111,7 @@ std::vector<std::string> TKSProject::Items() const {
     }
     if (const TXMLNode* root = Windows.Root()) {
         for (const auto& child : root->Children()) {
-            if (!SameText(child->Name, "WINDOW"))
+            if (!ascii::SameText(child->Name, "WINDOW"))
                 continue;
             const std::string id = child->GetAttribute("id");
             if (!id.empty() && !contains(id))
@@ -129,9 +119,10 @@ std::vector<std::string> TKSProject::Items() const {
         }
     }
     items.erase(std::remove_if(items.begin(), items.end(),
-                               [](const std::string& s) { return SameText(s, "Main.php"); }),
+                               [](const std::string& s) { return ascii::SameText(s, "Main.php"); }),
                 items.end());
-    std::stable_sort(items.begin(), items.end(),
-                     [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
+    std::stable_sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
+        return ascii::Lower(a) < ascii::Lower(b);
+    });
     return items;
 }

@@ -44,6 +44,3 @@ public:
     TKestrumINI Store;
     TXMLTree Windows;
 };
-
-// ASCII case-insensitive comparison.
-bool SameText(const std::string& a, const std::string& b);

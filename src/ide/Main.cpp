@@ -29,6 +29,7 @@
 #include "About.h"
 #include "App.h"
 #include "AppObjects.h"
+#include "AsciiText.h"
 #include "Config.h"
 #include "ConfigManager.h"
 #include "DsgnPage.h"
@@ -46,16 +47,7 @@ namespace fs = std::filesystem;
 
 namespace mainrules {
 
-namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-} // namespace
+namespace {} // namespace
 
 std::string Extension(const std::string& tabText) {
     const auto dot = tabText.rfind('.');
@@ -66,8 +58,8 @@ std::string Extension(const std::string& tabText) {
 }
 
 TPage PageForTab(const std::string& tabText) {
-    const std::string ext = Lower(Extension(tabText));
-    if (Lower(tabText) == "projects")
+    const std::string ext = ascii::Lower(Extension(tabText));
+    if (ascii::Lower(tabText) == "projects")
         return kWelcomePage;
     if (ext == ".php")
         return kSourcePage;
@@ -80,7 +72,7 @@ unsigned TabTextColour(int index, const std::string& tabText) {
     constexpr unsigned black = 0x000000, teal = 0x808000, purple = 0x800080;
     if (index == 0)
         return black;
-    const std::string ext = Lower(Extension(tabText));
+    const std::string ext = ascii::Lower(Extension(tabText));
     if (ext == ".ksp")
         return black;
     if (ext == ".php")
@@ -96,9 +88,9 @@ std::string ProjectCaption(const std::string& projectFile, const std::string& se
 
 int FindText(const std::vector<std::string>& texts, const std::string& text) {
     int found = -1;
-    const std::string wanted = Lower(text);
+    const std::string wanted = ascii::Lower(text);
     for (std::size_t i = 0; i < texts.size(); ++i)
-        if (Lower(texts[i]) == wanted)
+        if (ascii::Lower(texts[i]) == wanted)
             found = static_cast<int>(i);
     return found;
 }

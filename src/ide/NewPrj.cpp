@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "AsciiText.h"
 #include "KSProject.h"
 
 namespace fs = std::filesystem;
@@ -48,7 +49,7 @@ std::string CreateProjectFolder(const std::string& projectsFolderIn, const std::
         if (it->is_directory(fileEc))
             continue;
         std::string target = it->path().filename().string();
-        if (SameText(target, "New.ksp"))
+        if (ascii::SameText(target, "New.ksp"))
             target = name + ".ksp";
         fs::copy_file(it->path(), folder + target, fs::copy_options::skip_existing, fileEc);
     }

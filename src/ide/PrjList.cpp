@@ -13,6 +13,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "AsciiText.h"
 #include "KMINI.h"
 
 namespace fs = std::filesystem;
@@ -20,13 +21,6 @@ namespace fs = std::filesystem;
 namespace prjlist {
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 bool IsFile(const std::string& path) {
     std::error_code ec;
@@ -62,7 +56,7 @@ std::vector<std::string> ListProjectFolders(const std::string& projectsFolder) {
             names.push_back(name);
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string la = Lower(a), lb = Lower(b);
+        const std::string la = ascii::Lower(a), lb = ascii::Lower(b);
         return la != lb ? la < lb : a < b;
     });
     return names;

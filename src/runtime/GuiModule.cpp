@@ -100,10 +100,10 @@ void TGuiModule::SetWindowSize(std::int64_t handle, int width, int height) {
 }
 
 std::unique_ptr<TKestrumClass> TGuiModule::CreateClass(const std::string& name, TKestrumClasses& owner) {
-    if (SameTextAscii(name, "Win32WndBones")) {
+    if (ascii::SameText(name, "Win32WndBones")) {
         return MakeClass<TKMC_Win32Wnd>(owner);
     }
-    if (SameTextAscii(name, "Win32CtlBones")) {
+    if (ascii::SameText(name, "Win32CtlBones")) {
         return MakeClass<TKMC_Win32Ctl>(owner);
     }
     return nullptr;

@@ -5,36 +5,6 @@
 
 namespace runtime {
 
-std::string LowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') {
-            x = static_cast<char>(x - 'A' + 'a');
-        }
-        if (y >= 'A' && y <= 'Z') {
-            y = static_cast<char>(y - 'A' + 'a');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // ---- TNativeObjects ----
 
 std::uint64_t TNativeObjects::Add(std::type_index kind, std::function<void*()> resolve) {
@@ -202,7 +172,7 @@ int TKestrumClasses::MethodSlot(std::string_view className, std::string_view met
     if (it != methodIndex_.end()) {
         for (const int slot : it->second) {
             const TMethodGroup& g = *groups_[static_cast<std::size_t>(slot)];
-            if (SameTextAscii(g.ClassName, className) && SameTextAscii(g.MethodName, methodName)) {
+            if (ascii::SameText(g.ClassName, className) && ascii::SameText(g.MethodName, methodName)) {
                 return slot;
             }
         }
@@ -213,7 +183,7 @@ int TKestrumClasses::MethodSlot(std::string_view className, std::string_view met
 std::vector<std::string> TKestrumClasses::MethodNames(std::string_view className) const {
     std::vector<std::string> names;
     for (const auto& g : groups_) {
-        if (SameTextAscii(g->ClassName, className)) {
+        if (ascii::SameText(g->ClassName, className)) {
             names.push_back(g->Spelling);
         }
     }
@@ -227,13 +197,13 @@ void TKestrumClasses::Add(std::unique_ptr<TKestrumClass> cls) {
     cls->DefineMethods();
     TKestrumClass* raw = cls.get();
     items_.push_back(std::move(cls));
-    const std::string className = LowerAscii(raw->GetName());
+    const std::string className = ascii::Lower(raw->GetName());
     for (const TKestrumClass::TNamedMethod& m : raw->Methods()) {
         int slot = MethodSlot(className, m.Name);
         if (slot < 0) {
             slot = static_cast<int>(groups_.size());
             groups_.push_back(
-                std::make_unique<TMethodGroup>(TMethodGroup{className, LowerAscii(m.Name), m.Name, {}}));
+                std::make_unique<TMethodGroup>(TMethodGroup{className, ascii::Lower(m.Name), m.Name, {}}));
             methodIndex_[NameHash(className, m.Name)].push_back(slot);
         }
         groups_[static_cast<std::size_t>(slot)]->Handlers.push_back(&m.Handler);
@@ -275,7 +245,7 @@ void TKestrumClasses::AssignProperty(std::string_view className, const std::stri
                                      const std::string& value, IKestrumCall& call) {
     TScope scope(*this, call);
     for (const auto& cls : items_) {
-        if (SameTextAscii(cls->GetName(), className)) {
+        if (ascii::SameText(cls->GetName(), className)) {
             cls->SetProp(name, value);
         }
     }

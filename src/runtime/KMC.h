@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "AsciiText.h"
 #include "EngineApi.h"
 
 namespace runtime {
@@ -185,10 +186,6 @@ private:
     IKestrumCall* current_ = nullptr;
     TNativeObjects objects_;
 };
-
-// ASCII lower case.
-std::string LowerAscii(std::string_view s);
-bool SameTextAscii(std::string_view a, std::string_view b);
 
 template <class T> void TKestrumClass::LinkNativeObject(std::function<T*()> resolve) {
     const std::uint64_t id =

@@ -38,7 +38,7 @@ TKestrumClass* TKMC_GuiClass::Real() {
         handlers_.assign(methodNames_.size(), {});
         for (std::size_t i = 0; i < methodNames_.size(); ++i) {
             for (const TNamedMethod& m : real_->Methods()) {
-                if (SameTextAscii(m.Name, methodNames_[i])) {
+                if (ascii::SameText(m.Name, methodNames_[i])) {
                     handlers_[i].push_back(&m.Handler);
                 }
             }

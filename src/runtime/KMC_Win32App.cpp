@@ -17,7 +17,7 @@ void TKMC_Win32App::DefineMethods() {
 }
 
 void TKMC_Win32App::SetProp(const std::string& name, const std::string& value) {
-    if (SameTextAscii(name, "title")) {
+    if (ascii::SameText(name, "title")) {
         // The title alone needs no window side.
         gui::SetTitle(value);
     }

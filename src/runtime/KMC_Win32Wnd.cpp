@@ -100,7 +100,7 @@ void TKMC_Win32Wnd::DefineMethods() {
 }
 
 void TKMC_Win32Wnd::SetProp(const std::string& name, const std::string& value) {
-    if (!SameTextAscii(name, "visible")) {
+    if (!ascii::SameText(name, "visible")) {
         return;
     }
     TKSWindow* w = GetNativeObject<TKSWindow>();

@@ -182,10 +182,6 @@ std::optional<std::uint32_t> HexNumber(const std::string& value) {
     return n;
 }
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 const char* const kDesignProperty = "scrivelDesignMode";
 
 } // namespace
@@ -214,15 +210,6 @@ TKSColor ParseColor(const std::string& value) {
 }
 
 namespace ks {
-
-bool SameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
 
 std::optional<int> StrToInt(const std::string& text) {
     std::size_t i = 0;

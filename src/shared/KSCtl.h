@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSize>
 
+#include "AsciiText.h"
 #include "Handles.h"
 #include "XML.h"
 
@@ -46,7 +47,7 @@ TKSColor ParseColor(const std::string& value);
 namespace ks {
 
 // Equality ignoring the case of ASCII letters.
-bool SameText(const std::string& a, const std::string& b);
+using ascii::SameText;
 // A decimal integer with an optional minus sign and nothing else, within the int range.
 std::optional<int> StrToInt(const std::string& text);
 // A colour value as Qt paints it (no colour paints as black).
