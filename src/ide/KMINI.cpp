@@ -8,18 +8,9 @@
 #include <numeric>
 #include <system_error>
 
+#include "AsciiText.h"
+
 namespace {
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lowerText(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        c = lowerAscii(c);
-    return r;
-}
 
 bool isBlank(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
@@ -43,7 +34,7 @@ std::string_view trim(std::string_view s) {
 
 std::string TKestrumINI::ReadString(std::string_view key) {
     std::string result;
-    if (auto it = FFolded.find(lowerText(key)); it != FFolded.end())
+    if (auto it = FFolded.find(ascii::Lower(key)); it != FFolded.end())
         result = FLines[it->second].Value;
     if (result.empty())
         WriteString(key, "");
@@ -210,7 +201,7 @@ std::string TKestrumINI::Line(std::size_t index) const {
 
 void TKestrumINI::Append(std::string key, std::string value) {
     const std::size_t index = FLines.size();
-    FFolded[lowerText(key)] = index;
+    FFolded[ascii::Lower(key)] = index;
     FExact[key] = index;
     FLines.push_back({std::move(key), std::move(value)});
 }
@@ -220,7 +211,7 @@ void TKestrumINI::Sort() {
     std::vector<std::string> folded;
     folded.reserve(FLines.size());
     for (const TEntry& e : FLines)
-        folded.push_back(lowerText(e.Key) + "=" + lowerText(e.Value));
+        folded.push_back(ascii::Lower(e.Key) + "=" + ascii::Lower(e.Value));
     std::vector<std::size_t> order(FLines.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
@@ -238,6 +229,6 @@ void TKestrumINI::Reindex() {
     FFolded.clear();
     for (std::size_t i = 0; i < FLines.size(); ++i) {
         FExact[FLines[i].Key] = i;
-        FFolded[lowerText(FLines[i].Key)] = i;
+        FFolded[ascii::Lower(FLines[i].Key)] = i;
     }
 }

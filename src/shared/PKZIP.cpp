@@ -7,6 +7,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "AsciiText.h"
+
 namespace {
 
 constexpr std::uint32_t kLocalSig = 0x04034B50;
@@ -46,15 +48,6 @@ void putLocalFields(std::string& s, const TZIPEntry& e) {
     put32(s, e.UncompressedSize);
     put16(s, e.NameLength);
     put16(s, e.ExtraLength);
-}
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
 } // namespace
@@ -221,7 +214,7 @@ void TPKZIP::WriteDirectory() {
 
 int TPKZIP::IndexOf(const std::string& name) const {
     for (std::size_t i = fEntries.size(); i-- > 0;)
-        if (sameName(fEntries[i].Name, name))
+        if (ascii::SameText(fEntries[i].Name, name))
             return static_cast<int>(i);
     return -1;
 }

@@ -7,27 +7,9 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "AsciiText.h"
+
 namespace {
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
-}
-
-std::string lowerText(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        c = lowerAscii(c);
-    return r;
-}
 
 // A byte is a name character unless it is in 0x00..0x2F or 0x3A..0x40: digits, letters, the
 // punctuation [ \ ] ^ _ ` { | } ~, DEL and every byte from 0x80 up.
@@ -125,7 +107,7 @@ private:
                 break;
             case State::Value:
                 if (c == '"') {
-                    auto [it, added] = index.try_emplace(lowerText(attrName), node.Attributes.size());
+                    auto [it, added] = index.try_emplace(ascii::Lower(attrName), node.Attributes.size());
                     if (added)
                         node.Attributes.push_back({attrName, TXMLTree::Unescape(value)});
                     else
@@ -227,7 +209,7 @@ void TXMLNode::AddAttribute(std::string_view name, std::string_view value) {
 void TXMLNode::SetAttribute(std::string_view name, std::string_view value) {
     bool found = false;
     for (TXMLAttr& a : Attributes) {
-        if (sameText(a.Name, name)) {
+        if (ascii::SameText(a.Name, name)) {
             a.Value = value;
             found = true;
         }
@@ -238,7 +220,7 @@ void TXMLNode::SetAttribute(std::string_view name, std::string_view value) {
 
 std::string TXMLNode::GetAttribute(std::string_view name) const {
     for (const TXMLAttr& a : Attributes)
-        if (sameText(a.Name, name))
+        if (ascii::SameText(a.Name, name))
             return a.Value;
     return {};
 }
@@ -261,7 +243,7 @@ TXMLNode* TXMLNode::AddChild(std::unique_ptr<TXMLNode>&& child) {
 
 TXMLNode* TXMLNode::FindChild(std::string_view elementName, std::string_view id) const {
     for (const auto& c : FChildren)
-        if (sameText(c->Name, elementName) && sameText(c->GetAttribute("id"), id))
+        if (ascii::SameText(c->Name, elementName) && ascii::SameText(c->GetAttribute("id"), id))
             return c.get();
     return nullptr;
 }
@@ -407,7 +389,7 @@ std::string TXMLTree::Unescape(std::string_view text) {
         bool replaced = false;
         if (text[i] == '&') {
             for (const auto& e : entities) {
-                if (sameText(text.substr(i, e.entity.size()), e.entity)) {
+                if (ascii::SameText(text.substr(i, e.entity.size()), e.entity)) {
                     r += e.ch;
                     i += e.entity.size();
                     replaced = true;
