@@ -841,21 +841,17 @@ void TAdvEditorCore::RunCommand(int c, TCommandState& st) {
         st.Early = true;
         break;
     case ecDeleteWord:
+    case ecDeleteWordLeft: {
+        // On an empty row the word commands delete one character like Delete and Backspace.
+        const bool right = c == ecDeleteWord;
         if (lines_.RowLength(caretY_) > 0)
-            RunSequence(
-                {ecBeginGroup, ecBeginUpdate, ecSelWordRight, ecDeleteSelection, ecEndUpdate, ecEndGroup});
+            RunSequence({ecBeginGroup, ecBeginUpdate, right ? ecSelWordRight : ecSelWordLeft,
+                         ecDeleteSelection, ecEndUpdate, ecEndGroup});
         else
-            ExecuteCommand(ecDeleteChar);
+            ExecuteCommand(right ? ecDeleteChar : ecBackspace);
         st.Early = true;
         break;
-    case ecDeleteWordLeft:
-        if (lines_.RowLength(caretY_) > 0)
-            RunSequence(
-                {ecBeginGroup, ecBeginUpdate, ecSelWordLeft, ecDeleteSelection, ecEndUpdate, ecEndGroup});
-        else
-            ExecuteCommand(ecBackspace);
-        st.Early = true;
-        break;
+    }
     case ecUpperCase:
     case ecLowerCase:
     case ecToggleCase:

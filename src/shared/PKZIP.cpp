@@ -37,7 +37,8 @@ void put32(std::string& s, std::uint32_t v) {
     put16(s, v >> 16);
 }
 
-void putLocalFields(std::string& s, const TZIPEntry& e) {
+// The fields that local headers and directory records share, from "version needed" to the sizes.
+void putCommonFields(std::string& s, const TZIPEntry& e) {
     put16(s, e.VersionNeeded);
     put16(s, e.Flags);
     put16(s, e.Method);
@@ -46,6 +47,10 @@ void putLocalFields(std::string& s, const TZIPEntry& e) {
     put32(s, e.Crc32);
     put32(s, e.CompressedSize);
     put32(s, e.UncompressedSize);
+}
+
+void putLocalFields(std::string& s, const TZIPEntry& e) {
+    putCommonFields(s, e);
     put16(s, e.NameLength);
     put16(s, e.ExtraLength);
 }
@@ -182,14 +187,7 @@ void TPKZIP::WriteDirectory() {
     for (const TZIPEntry& e : fEntries) {
         put32(block, kCentralSig);
         put16(block, 20); // version made by
-        put16(block, e.VersionNeeded);
-        put16(block, e.Flags);
-        put16(block, e.Method);
-        put16(block, e.ModTime);
-        put16(block, e.ModDate);
-        put32(block, e.Crc32);
-        put32(block, e.CompressedSize);
-        put32(block, e.UncompressedSize);
+        putCommonFields(block, e);
         put16(block, static_cast<std::uint32_t>(e.Name.size()));
         put16(block, 0);          // extra length: the local extra fields of read entries are not carried over
         put16(block, 0);          // comment length
