@@ -23,13 +23,13 @@ std::string fold(std::string s) {
     return s;
 }
 
-// A read yields the value of the last line whose key matches ignoring case.
+// Every key has one line (ASCII case ignored), and a read yields that line's value.
 void checkReads(TKestrumINI& ini) {
     std::unordered_map<std::string, std::string> last;
     const std::size_t count = ini.Count();
     for (std::size_t i = 0; i < count; ++i) {
         check(ini.Key(i).find('=') == std::string::npos);
-        last[fold(ini.Key(i))] = ini.Value(i);
+        check(last.emplace(fold(ini.Key(i)), ini.Value(i)).second);
     }
     for (std::size_t i = 0; i < count; ++i) {
         const std::string key = ini.Key(i);

@@ -42,19 +42,37 @@ std::string TKestrumINI::ReadString(std::string_view key) {
 }
 
 void TKestrumINI::WriteString(std::string_view key, std::string_view value) {
-    if (key.find('=') != std::string_view::npos) {
-        // Stored as the line key=value, whose own key ends at the first "=": no line can match the
-        // given key, so the line is appended and split where a loaded line would be.
-        std::string line = std::string(key) + "=" + std::string(value);
-        const std::size_t eq = line.find('=');
-        Append(line.substr(0, eq), line.substr(eq + 1));
+    if (const std::size_t eq = key.find('='); eq != std::string_view::npos) {
+        // Stored as the line key=value, whose own key ends at the first "=": split where a loaded line
+        // would be.
+        WriteString(key.substr(0, eq), std::string(key.substr(eq + 1)) + "=" + std::string(value));
         return;
     }
-    if (auto it = FExact.find(std::string(key)); it != FExact.end()) {
-        FLines[it->second].Value = value;
+    if (auto it = FFolded.find(ascii::Lower(key)); it != FFolded.end()) {
+        TEntry& line = FLines[it->second];
+        line.Key = key;
+        line.Value = value;
         return;
     }
     Append(std::string(key), std::string(value));
+}
+
+bool TKestrumINI::DeleteKey(std::string_view key) {
+    const auto it = FFolded.find(ascii::Lower(key));
+    if (it == FFolded.end())
+        return false;
+    FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(it->second));
+    Reindex();
+    return true;
+}
+
+bool TKestrumINI::HasKey(std::string_view key) const {
+    return FFolded.count(ascii::Lower(key)) != 0;
+}
+
+std::string TKestrumINI::ValueOf(std::string_view key) const {
+    const auto it = FFolded.find(ascii::Lower(key));
+    return it == FFolded.end() ? std::string() : FLines[it->second].Value;
 }
 
 bool TKestrumINI::ReadBool(std::string_view key) {
@@ -190,7 +208,6 @@ bool TKestrumINI::SaveToFile(const std::string& path) {
 
 void TKestrumINI::Clear() {
     FLines.clear();
-    FExact.clear();
     FFolded.clear();
 }
 
@@ -200,14 +217,12 @@ std::string TKestrumINI::Line(std::size_t index) const {
 }
 
 void TKestrumINI::Append(std::string key, std::string value) {
-    const std::size_t index = FLines.size();
-    FFolded[ascii::Lower(key)] = index;
-    FExact[key] = index;
+    FFolded[ascii::Lower(key)] = FLines.size();
     FLines.push_back({std::move(key), std::move(value)});
 }
 
 void TKestrumINI::Sort() {
-    // Whole lines compared with ASCII case folded; equal lines keep their order.
+    // Whole lines compared with ASCII case folded.
     std::vector<std::string> folded;
     folded.reserve(FLines.size());
     for (const TEntry& e : FLines)
@@ -225,10 +240,7 @@ void TKestrumINI::Sort() {
 }
 
 void TKestrumINI::Reindex() {
-    FExact.clear();
     FFolded.clear();
-    for (std::size_t i = 0; i < FLines.size(); ++i) {
-        FExact[FLines[i].Key] = i;
+    for (std::size_t i = 0; i < FLines.size(); ++i)
         FFolded[ascii::Lower(FLines[i].Key)] = i;
-    }
 }

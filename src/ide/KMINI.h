@@ -3,6 +3,10 @@
 // Settings are kept as an ordered list of lines "key=value". A key is dotted: the text before its first
 // "." is the section, the rest the name ("Project.Title" is Title in section Project). On disk the store
 // is an INI-style file with one "[section]" header per run of lines of the same section.
+//
+// Keys are names compared ignoring ASCII case, and the store holds exactly one line per key: writing
+// "project.title" replaces the line of "Project.Title". So a file with a second section in other letter
+// case ("[runtime]" beside "[RunTime]") cannot add a second value that a later sort would let win.
 #pragma once
 
 #include <cstddef>
@@ -20,11 +24,18 @@ public:
         std::string Value;
     };
 
-    // The value of the last line whose key equals `key` ignoring ASCII case. When that value is empty
-    // (or the key is absent) the key is written with an empty value, so reading an absent key creates it.
+    // The value of the line whose key equals `key` ignoring ASCII case. When that value is empty (or the
+    // key is absent) the key is written with an empty value, so reading an absent key creates it.
     std::string ReadString(std::string_view key);
-    // Replaces the last line whose key equals `key` exactly (case counts) or appends "key=value".
+    // Replaces the line whose key equals `key` ignoring ASCII case by "key=value" (in its place, with
+    // the spelling given now) or appends "key=value".
     void WriteString(std::string_view key, std::string_view value);
+    // Removes the line of `key` (ASCII case ignored); false when there is none.
+    bool DeleteKey(std::string_view key);
+    // True when a line has the key (ASCII case ignored); nothing is created.
+    bool HasKey(std::string_view key) const;
+    // The key's value, empty when it is absent; nothing is created.
+    std::string ValueOf(std::string_view key) const;
     // True exactly when the value is "1".
     bool ReadBool(std::string_view key);
     void WriteBool(std::string_view key, bool value);
@@ -72,7 +83,6 @@ private:
     void Reindex();
 
     std::vector<TEntry> FLines;
-    // Index of the last line per exact key and per key folded to lower case.
-    std::unordered_map<std::string, std::size_t> FExact;
+    // Index of the line of each key folded to lower case.
     std::unordered_map<std::string, std::size_t> FFolded;
 };

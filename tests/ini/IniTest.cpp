@@ -54,22 +54,39 @@ TEST(IniStore, ReadingAnAbsentKeyCreatesIt) {
     EXPECT_EQ(ini.Count(), 1u);
 }
 
-TEST(IniStore, ReadIgnoresCaseWriteDoesNot) {
+TEST(IniStore, OneLinePerKeyIgnoringCase) {
     TKestrumINI ini;
     ini.WriteString("a.B", "1");
-    ini.WriteString("a.b", "2");
-    EXPECT_EQ(lines(ini), "a.B=1|a.b=2");
-    EXPECT_EQ(ini.ReadString("A.B"), "2"); // the last matching line wins
-    ini.WriteString("a.B", "3");           // replaces the exact match only
-    EXPECT_EQ(lines(ini), "a.B=3|a.b=2");
-    ini.WriteString("a.b", "");
-    // An empty value reads as absent and is written back under the spelling asked for.
-    EXPECT_EQ(ini.ReadString("A.b"), "");
-    EXPECT_EQ(lines(ini), "a.B=3|a.b=|A.b=");
-    // After a sort the last line of a key is still the one that wins.
-    ini.WriteString("A.b", "4");
+    ini.WriteString("a.b", "2"); // the same key: its line takes the new spelling and value
+    EXPECT_EQ(lines(ini), "a.b=2");
+    EXPECT_EQ(ini.ReadString("A.B"), "2");
+    ini.WriteString("x.y", "3");
+    ini.WriteString("A.b", "");
+    // An empty value reads as absent and is written back in place under the spelling asked for.
+    EXPECT_EQ(ini.ReadString("a.B"), "");
+    EXPECT_EQ(lines(ini), "a.B=|x.y=3");
+    // A key holding "=" is split where a loaded line would be, and meets the line of that key.
+    ini.WriteString("X.Y=4", "5");
+    EXPECT_EQ(lines(ini), "a.B=|X.Y=4=5");
+    EXPECT_TRUE(ini.HasKey("x.y"));
+    EXPECT_TRUE(ini.DeleteKey("x.Y"));
+    EXPECT_FALSE(ini.DeleteKey("x.y"));
+    EXPECT_FALSE(ini.HasKey("X.Y"));
+    ini.WriteString("A.b", "6");
     ini.SaveToString();
-    EXPECT_EQ(ini.ReadString("a.b"), "4");
+    EXPECT_EQ(ini.ReadString("a.b"), "6");
+    EXPECT_EQ(ini.Count(), 1u);
+}
+
+TEST(IniStore, SectionsInOtherLetterCaseMeetTheSameKeys) {
+    // Whatever order the sections come in, the file holds one value per key: the one read last.
+    TKestrumINI ini;
+    ini.LoadFromString("[RunTime]\r\nPrjPath=\r\n\r\n[runtime]\r\nprjpath=/some/dir/\r\n");
+    EXPECT_EQ(lines(ini), "runtime.prjpath=/some/dir/");
+    ini.WriteString("RunTime.PrjPath", "/the/project/");
+    ini.SaveToString();
+    EXPECT_EQ(ini.ReadString("RUNTIME.PRJPATH"), "/the/project/");
+    EXPECT_EQ(ini.Count(), 1u);
 }
 
 TEST(IniStore, BooleansAndIntegers) {
