@@ -1,18 +1,21 @@
 #include "ProjectBuilder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QImage>
 
+#include "AsciiText.h"
+#include "DiskCopy.h"
 #include "KSProject.h"
-#include "MultiLog.h"
 #include "PKZIP.h"
 #include "SafeSave.h"
 
@@ -57,6 +60,41 @@ void CheckProgramName(const std::string& name) {
         throw EBuildError("Invalid program file name \"" + name + "\": it must be a plain file name");
 }
 
+// The engine files and modules a built program loads from beside itself, whether or not the loader
+// folder holds them today.
+constexpr const char* kFilesBesideProgram[] = {"libphp8.2.so", "libscrivel_php.so", "libscrivel_gui.so"};
+
+// The program must not be one of the files written beside it, nor its own log file (the runtime writes
+// the log at the program's path with ".log" for its extension). Names are compared ignoring letter case,
+// as some file systems do.
+void CheckNoCollision(const std::string& name, const std::vector<std::string>& besideProgram) {
+    auto taken = [&name](const std::string& other) { return ascii::SameText(name, other); };
+    const bool collides =
+        std::any_of(std::begin(kFilesBesideProgram), std::end(kFilesBesideProgram), taken) ||
+        std::any_of(besideProgram.begin(), besideProgram.end(), taken);
+    if (collides)
+        throw EBuildError("Invalid program file name \"" + name +
+                          "\": the builder writes a file of that name beside the program");
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0 && ascii::SameText(name.substr(dot), ".log"))
+        throw EBuildError("Invalid program file name \"" + name + "\": the program's log file has that name");
+}
+
+// The output folder must lie inside the project folder: an "exe" that is a link to somewhere else is
+// refused rather than written through.
+void CheckOutputFolder(const std::string& prjPath, const std::string& outFolder) {
+    std::error_code ec;
+    if (!fs::is_symlink(outFolder, ec))
+        return;
+    std::error_code ec1, ec2;
+    const fs::path base = fs::weakly_canonical(fs::path(prjPath).parent_path(), ec1);
+    const fs::path target = fs::weakly_canonical(outFolder, ec2);
+    const fs::path rel = target.lexically_relative(base);
+    if (ec1 || ec2 || rel.empty() || rel == "." || *rel.begin() == "..")
+        throw EBuildError("The output folder \"" + outFolder +
+                          "\" is a link to a place outside the project folder; nothing was built");
+}
+
 } // namespace
 
 std::int64_t FindIconPixels(std::string_view program) {
@@ -66,7 +104,8 @@ std::int64_t FindIconPixels(std::string_view program) {
         const std::int64_t p = size - static_cast<std::int64_t>(kBlock) * k;
         if (p + static_cast<std::int64_t>(kBlock) <= 0)
             break;
-        for (std::int64_t i = 0; i <= static_cast<std::int64_t>(kBlock - sizeof kIconMarker); ++i) {
+        // Offsets 0 to 4047: a marker that would start in the last 48 bytes of a block is not found.
+        for (std::int64_t i = 0; i < static_cast<std::int64_t>(kBlock - sizeof kIconMarker); ++i) {
             const std::int64_t at = p + i;
             if (at < 0)
                 continue;
@@ -138,8 +177,20 @@ std::string TProjectBuilder::BuildProject(TKSProject& project) {
     const std::string exeName = project.Store.ReadString("Build.ExeName");
     CheckProgramName(exeName);
 
-    const std::string outFolder = prjPath + "exe";
+    // Everything else in the loader folder (the engine module, the engine library when it is delivered
+    // there) goes beside the program.
+    std::vector<std::string> besideProgram;
     std::error_code ec;
+    for (fs::directory_iterator it(loaderFolder_, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fileEc;
+        const std::string name = it->path().filename().string();
+        if (name != kLoaderName && it->is_regular_file(fileEc))
+            besideProgram.push_back(name);
+    }
+    CheckNoCollision(exeName, besideProgram);
+
+    const std::string outFolder = prjPath + "exe";
+    CheckOutputFolder(prjPath, outFolder);
     fs::create_directory(outFolder, ec); // existing (or failing here) is not an error yet
     const std::string programPath = outFolder + "/" + exeName;
 
@@ -152,31 +203,29 @@ std::string TProjectBuilder::BuildProject(TKSProject& project) {
     } catch (const std::exception& e) {
         throw EBuildError(std::string("Cannot make the program: ") + e.what());
     }
+
+    // The files beside the program first: a program without its engine cannot run, so a copy that
+    // fails fails the build, and the previous program stays as it was. A copy that already holds the
+    // same bytes is left alone. Links are replaced, never written through.
+    for (const std::string& name : besideProgram) {
+        const std::string source = loaderFolder_ + name;
+        const std::string target = outFolder + "/" + name;
+        const std::string data = ReadWhole(source, "the engine file");
+        std::string present;
+        if (!fs::is_symlink(target, ec) && ReadWholeFile(target, present) && present == data)
+            continue;
+        struct stat st {};
+        const int mode = ::stat(source.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : 0644;
+        const std::string err = WriteFileAtomically(target, data, mode, TLinkWrite::Replace);
+        if (!err.empty())
+            throw EBuildError("Cannot copy the engine file beside the program: " + err);
+    }
+
     // Written beside and then moved over the old program, so a program that still runs keeps its
     // file and a failed build leaves the old program whole.
-    const std::string err = WriteFileAtomically(programPath, program, 0777);
+    const std::string err = WriteFileAtomically(programPath, program, 0777, TLinkWrite::Replace);
     if (!err.empty())
         throw EBuildError(err);
-
-    // Everything else in the loader folder (the engine module, the engine library when it is
-    // delivered there) goes beside the program. A file that cannot be copied is noted in the log only.
-    for (fs::directory_iterator it(loaderFolder_, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code fileEc;
-        const std::string name = it->path().filename().string();
-        if (name == kLoaderName || !it->is_regular_file(fileEc))
-            continue;
-        try {
-            const std::string data = ReadWhole(it->path().string(), "the engine file");
-            struct stat st {};
-            const int mode =
-                ::stat(it->path().c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : 0644;
-            const std::string copyErr = WriteFileAtomically(outFolder + "/" + name, data, mode);
-            if (!copyErr.empty())
-                multilog::LogLine("Build: " + copyErr);
-        } catch (const EBuildError& e) {
-            multilog::LogLine(std::string("Build: ") + e.what());
-        }
-    }
 
     project.Store.WriteInteger("Version.Build", project.Store.ReadInteger("Version.Build") + 1);
     return programPath;

@@ -26,7 +26,11 @@ public:
     explicit TProjectBuilder(std::string loaderFolder);
 
     // Builds the project and returns the program's path. On success Version.Build of the project is
-    // one higher (in memory). Throws EBuildError; the previous program file then stays as it was.
+    // one higher (in memory). Throws EBuildError (the previous program file then stays as it was) when
+    // any step fails, the copies of the engine files included; when the program name is not a plain
+    // file name or is the name of a file written beside the program (or of its log file); when "exe"
+    // is a link to a place outside the project folder. Links at the files written are replaced, never
+    // written through.
     std::string BuildProject(TKSProject& project);
 
     static constexpr const char* kLoaderName = "ScrivelLdr";

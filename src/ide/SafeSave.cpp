@@ -27,10 +27,12 @@ mode_t CurrentUmask() {
 
 } // namespace
 
-std::string WriteFileAtomically(const std::string& pathIn, const std::string& data, int newMode) {
+std::string WriteFileAtomically(const std::string& pathIn, const std::string& data, int newMode,
+                                TLinkWrite links) {
     std::string path = pathIn;
     std::error_code ec;
-    if (fs::is_symlink(path, ec)) {
+    const bool link = fs::is_symlink(path, ec);
+    if (link && links == TLinkWrite::Follow) {
         const fs::path target = fs::weakly_canonical(path, ec);
         if (!ec)
             path = target.string();
@@ -38,7 +40,8 @@ std::string WriteFileAtomically(const std::string& pathIn, const std::string& da
 
     struct stat st {};
     mode_t mode = 0666 & ~CurrentUmask();
-    if (::stat(path.c_str(), &st) == 0) {
+    // A link that is replaced says nothing about the new file: it gets the default bits.
+    if (!(link && links == TLinkWrite::Replace) && ::stat(path.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             return Reason(pathIn, EISDIR);
         if (::access(path.c_str(), W_OK) != 0)

@@ -4,9 +4,15 @@
 
 #include <string>
 
+// What becomes of a symbolic link at the path written.
+enum class TLinkWrite {
+    Follow,  // the file it names is replaced, the link stays
+    Replace, // the link itself is replaced by the new file; nothing is written where it pointed
+};
+
 // Writes `data` as the file `path`. Returns an empty string on success, otherwise a one-line reason
 // (the file keeps its previous content). A file that exists but may not be written (read-only) is not
-// replaced. A symbolic link is followed: the file it names is replaced, the link stays.
-// `mode` gives the new file's permission bits (the process's umask still applies); by default an
-// existing file keeps its bits and a new one gets 0666 less the umask.
-std::string WriteFileAtomically(const std::string& path, const std::string& data, int mode = -1);
+// replaced. `mode` gives the new file's permission bits (the process's umask still applies); by default
+// an existing file keeps its bits and a new one gets 0666 less the umask.
+std::string WriteFileAtomically(const std::string& path, const std::string& data, int mode = -1,
+                                TLinkWrite links = TLinkWrite::Follow);

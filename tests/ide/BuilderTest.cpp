@@ -74,9 +74,9 @@ TEST(IconSearch, FindsTheMarkerOnlyWhereTheBlockSearchReachesIt) {
         EXPECT_EQ(FindIconPixels(program), c.found ? static_cast<std::int64_t>(c.before + 40) : -1) << c.what;
     }
 
-    // A marker that starts 46 bytes before the end of a block (blocks counted back from the end of
-    // the file) crosses into the next block and is not found; 49 bytes before the end it is.
-    for (std::size_t tail : {46u, 49u}) {
+    // Each block is searched at offsets 0 to 4047: a marker that starts 48 bytes or less before the end
+    // of a block (blocks counted back from the end of the file) is not found; 49 bytes before it is.
+    for (std::size_t tail : {46u, 47u, 48u, 49u}) {
         const std::size_t markerAt = 3100;
         std::string program = std::string(markerAt, 'x') + Marker();
         program.resize(markerAt + tail + 2 * 4096, 'z');
@@ -222,4 +222,71 @@ TEST_F(TBuildFixture, ProgramNameMustBeAPlainFileName) {
         EXPECT_THROW(Build(), EBuildError) << name;
     }
     EXPECT_FALSE(Exists(dir.Path() + "evil"));
+}
+
+TEST_F(TBuildFixture, LinksAtTheFilesWrittenAreReplacedNeverWrittenThrough) {
+    const std::string victim = dir.Write("victim.txt", "precious");
+    fs::create_directories(dir.Path() + "Calc/exe");
+    for (const char* name : {"Calc.exe", "libphp8.2.so", "libscrivel_php.so"})
+        fs::create_symlink(victim, dir.Path() + "Calc/exe/" + name);
+    const std::string program = Build();
+    EXPECT_EQ(ReadFile(victim), "precious");
+    for (const char* name : {"Calc.exe", "libphp8.2.so", "libscrivel_php.so"})
+        EXPECT_FALSE(fs::is_symlink(dir.Path() + "Calc/exe/" + name)) << name;
+    EXPECT_EQ(ReadFile(program).substr(0, loader.size()), loader);
+    EXPECT_EQ(ReadFile(dir.Path() + "Calc/exe/libphp8.2.so"), "engine");
+}
+
+TEST_F(TBuildFixture, AnOutputFolderLinkedOutsideTheProjectIsRefused) {
+    fs::create_directory(dir.Path() + "elsewhere");
+    fs::create_directory_symlink(dir.Path() + "elsewhere", dir.Path() + "Calc/exe");
+    try {
+        Build();
+        ADD_FAILURE() << "built through the link";
+    } catch (const EBuildError& e) {
+        EXPECT_NE(std::string(e.what()).find("outside the project folder"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_empty(dir.Path() + "elsewhere"));
+    EXPECT_EQ(project.Store.ReadString("Version.Build"), "5");
+    // A link that stays inside the project is a folder like any other.
+    fs::remove(dir.Path() + "Calc/exe");
+    fs::create_directory(dir.Path() + "Calc/out");
+    fs::create_directory_symlink("out", dir.Path() + "Calc/exe");
+    Build();
+    EXPECT_TRUE(Exists(dir.Path() + "Calc/out/Calc.exe"));
+}
+
+TEST_F(TBuildFixture, ProgramNamesOfFilesWrittenBesideItAreRefused) {
+    dir.Write("ide/loader/extra.dat", "data");
+    const std::string good = ReadFile(Build());
+    for (const char* name :
+         {"libphp8.2.so", "LIBSCRIVEL_PHP.SO", "libscrivel_gui.so", "extra.dat", "Calc.log"}) {
+        project.Store.WriteString("Build.ExeName", name);
+        try {
+            Build();
+            ADD_FAILURE() << "built " << name;
+        } catch (const EBuildError& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(ReadFile(dir.Path() + "Calc/exe/libphp8.2.so"), "engine");
+    EXPECT_EQ(ReadFile(dir.Path() + "Calc/exe/libscrivel_php.so"), "module");
+    EXPECT_EQ(ReadFile(dir.Path() + "Calc/exe/Calc.exe"), good);
+    EXPECT_EQ(project.Store.ReadString("Version.Build"), "6");
+}
+
+TEST_F(TBuildFixture, AnEngineCopyThatFailsFailsTheBuild) {
+    const std::string good = ReadFile(Build());
+    // A folder stands where the engine's copy goes (a full disk fails the same way).
+    fs::remove(dir.Path() + "Calc/exe/libphp8.2.so");
+    dir.Write("Calc/exe/libphp8.2.so/in-the-way", "x");
+    dir.Write("ide/loader/ScrivelLdr", loader + "newer");
+    try {
+        Build();
+        ADD_FAILURE() << "a build without its engine succeeded";
+    } catch (const EBuildError& e) {
+        EXPECT_NE(std::string(e.what()).find("libphp8.2.so"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(project.Store.ReadString("Version.Build"), "6");
+    EXPECT_EQ(ReadFile(dir.Path() + "Calc/exe/Calc.exe"), good);
 }
