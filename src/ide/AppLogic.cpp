@@ -9,6 +9,7 @@
 #include "MsgBox.h"
 #include "MultiLog.h"
 #include "ProjectBuilder.h"
+#include "Questions.h"
 #include "SysFuncs.h"
 
 namespace fs = std::filesystem;
@@ -45,10 +46,21 @@ void TAppLogic::ReportError(const std::string& text) const {
     platform::ShowError(text, platform::TApplication::Instance().MainWindow());
 }
 
+bool TAppLogic::Ask(TQuestion question, const std::string& text) const {
+    if (asker_)
+        return asker_(question, text);
+    QWidget* owner =
+        platform::TApplication::Exists() ? platform::TApplication::Current().MainWindow() : nullptr;
+    return question == TQuestion::ReloadOrKeepMine ? AskReloadOrKeepMine(text, owner)
+                                                   : AskYesOrNo(text, owner);
+}
+
 void TAppLogic::OpenProject(const std::string& fileName) {
     TKSProject& project = objects_.Project();
     project.Open(fileName);
     objects_.Settings().WriteString("IDE.LastProject", project.FileName());
+    if (!project.OpenProblem().empty())
+        ReportError(project.OpenProblem());
     if (view_ && view_->IsShown())
         view_->RefreshProjectView();
 }
@@ -60,7 +72,29 @@ void TAppLogic::OpenLastProject() {
         OpenProject(last);
 }
 
+bool TAppLogic::SyncWithDisk() {
+    TKSProject& project = objects_.Project();
+    const std::string problemBefore = project.OpenProblem();
+    const std::vector<TKSProject::TOutsideEdit> edits = project.SyncWithDisk();
+    for (const TKSProject::TOutsideEdit& edit : edits) {
+        if (!edit.Conflict)
+            continue;
+        const std::string name = fs::path(edit.Path).filename().string();
+        const bool reload = Ask(TQuestion::ReloadOrKeepMine, OutsideEditQuestion(name));
+        project.ResolveOutsideEdit(edit.File, reload);
+        multilog::LogLine("Changed outside: " + edit.Path + (reload ? " (reloaded)" : " (kept)"));
+    }
+    if (edits.empty())
+        return false;
+    if (!project.OpenProblem().empty() && project.OpenProblem() != problemBefore)
+        ReportError(project.OpenProblem());
+    if (view_)
+        view_->ProjectFilesReloaded();
+    return true;
+}
+
 bool TAppLogic::SaveProject() {
+    SyncWithDisk();
     const std::string err = objects_.Project().Save();
     if (err.empty())
         return true;
@@ -69,8 +103,10 @@ bool TAppLogic::SaveProject() {
 }
 
 bool TAppLogic::SaveAll() {
-    if (view_)
+    if (view_) {
+        view_->CommitEdits();
         view_->SaveEditorFile();
+    }
     return SaveProject();
 }
 
@@ -92,6 +128,8 @@ bool TAppLogic::Build() {
     try {
         TProjectBuilder builder(LoaderFolder());
         builder.BuildProject(objects_.Project());
+        if (view_)
+            view_->ProjectSettingsChanged();
         return true;
     } catch (const std::exception& e) {
         ReportError(e.what());

@@ -19,6 +19,12 @@ public:
     virtual void RefreshProjectView() {}
     // The code editor saves the file it shows, if any.
     virtual void SaveEditorFile() {}
+    // Edits still open in the window's controls (a value being typed in the option grid) are applied.
+    virtual void CommitEdits() {}
+    // The project's files were taken over from the disk: tabs, pages and grid show them again.
+    virtual void ProjectFilesReloaded() {}
+    // Settings of the project changed in memory (a build raised Version.Build): the grid shows them.
+    virtual void ProjectSettingsChanged() {}
     // The execution log box shows `text` (the run's log file) or is cleared when there is none.
     virtual void ShowRunLog(const std::string& /*text*/, bool /*exists*/) {}
     // Minimise and restore the IDE around a run.
@@ -29,6 +35,10 @@ public:
 class TAppLogic {
 public:
     using TReporter = std::function<void(const std::string&)>;
+    // The questions the IDE asks: whether to take another program's version of a file (true) or keep
+    // the IDE's; and plain yes-or-no questions (true for Yes).
+    enum class TQuestion { ReloadOrKeepMine, YesNo };
+    using TAsker = std::function<bool(TQuestion, const std::string&)>;
 
     // Neither object is owned; both outlive this one.
     TAppLogic(TAppObjects& objects, TSystemFunctions& sys);
@@ -39,6 +49,10 @@ public:
     // platform's error box.
     void SetAlertReporter(TReporter reporter) { alert_ = std::move(reporter); }
     void SetErrorReporter(TReporter reporter) { error_ = std::move(reporter); }
+    // Who answers questions. Default: a message box; unattended or without a display the question is
+    // printed and answered with true (the disk's copy, Yes).
+    void SetAsker(TAsker asker) { asker_ = std::move(asker); }
+    bool Ask(TQuestion question, const std::string& text) const;
     // The folder that holds the loader and the engine files; default "{program folder}loader/".
     void SetLoaderFolder(std::string folder) { loaderFolder_ = std::move(folder); }
     std::string LoaderFolder() const;
@@ -48,9 +62,13 @@ public:
     void OpenProject(const std::string& fileName);
     // Opens IDE.LastProject when that file exists.
     void OpenLastProject();
-    // Saves the current project; a file that could not be written is reported. True when all was saved.
+    // Takes over what other programs changed in the project's files (SyncWithDisk of the project),
+    // asking where the IDE changed the same file; the view is told. True when something was taken over.
+    bool SyncWithDisk();
+    // Saves the current project (after SyncWithDisk); a file that could not be written is reported.
+    // True when all was saved.
     bool SaveProject();
-    // The editor saves its file, then the project is saved.
+    // Open edits are applied, the editor saves its file, then the project is saved.
     bool SaveAll();
     // SaveAll, then opens the current project file again.
     void ReopenProject();
@@ -81,6 +99,7 @@ private:
     TAppView* view_ = nullptr;
     TReporter alert_;
     TReporter error_;
+    TAsker asker_;
     std::string loaderFolder_;
     std::string runLog_;
     bool runLogExists_ = false;

@@ -63,6 +63,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     logic.SetErrorReporter(report);
 
     logic.OpenProject(fs::absolute(file, ec).lexically_normal().string());
+    if (!firstError.empty()) // the project was refused in part (a window file outside its folder)
+        return 1;
     if (!logic.SaveProject() || !logic.Build() || !logic.SaveProject())
         return 1;
     if (!run) {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,6 +24,7 @@
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -40,6 +42,7 @@
 #include "SafeSave.h"
 #include "SrcPage.h"
 #include "SysFuncs.h"
+#include "Trash.h"
 #include "Unattended.h"
 #include "icons/Icons.h"
 
@@ -199,6 +202,24 @@ TValueGrid::TValueGrid(QWidget* parent) : QTableWidget(0, 2, parent) {
         if (row >= 0 && column == 0)
             setCurrentCell(row, 1);
     });
+    // An edited value counts however its editor was left (Enter, a click elsewhere, a tab change).
+    // Filling the grid blocks the signal, so only the user's edits arrive here.
+    connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* changed) {
+        if (!changed || changed->column() != 1 || !OnValueEdited)
+            return;
+        const QTableWidgetItem* key = item(changed->row(), 0);
+        if (key)
+            OnValueEdited(key->text().toStdString(), changed->text().toStdString());
+    });
+}
+
+void TValueGrid::CommitEdit() {
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    // Leaving the cell makes the view hand the editor's text to the cell and close the editor.
+    const QModelIndex current = currentIndex();
+    setCurrentIndex(QModelIndex());
+    setCurrentIndex(current);
 }
 
 void TValueGrid::SetRows(const std::vector<TOptionRow>& rows) {
@@ -297,6 +318,22 @@ TMainForm::TMainForm(TAppObjects& objects, TAppLogic& logic) : objects_(objects)
     mmLog_->clear();
     options_ = std::make_unique<TPrjOptions>(objects_.Project(), vlePrj_);
     vlePrj_->OnEnterReleased = [this] { options_->ApplyRow(&logic_); };
+    vlePrj_->OnValueEdited = [this](const std::string& key, const std::string& value) {
+        options_->ApplyValue(key, value, &logic_);
+    };
+    srcPage_->AskReload = [this](const std::string& text) {
+        return logic_.Ask(TAppLogic::TQuestion::ReloadOrKeepMine, text);
+    };
+
+    // Files of the open project that another program changes are looked at shortly after the change
+    // (editors often write a file in several steps).
+    watcher_ = new QFileSystemWatcher(this);
+    diskTimer_ = new QTimer(this);
+    diskTimer_->setSingleShot(true);
+    diskTimer_->setInterval(300);
+    connect(diskTimer_, &QTimer::timeout, this, [this] { CheckOutsideEdits(); });
+    connect(watcher_, &QFileSystemWatcher::fileChanged, diskTimer_, qOverload<>(&QTimer::start));
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, diskTimer_, qOverload<>(&QTimer::start));
     connect(tcMain_, &QTabBar::currentChanged, this, [this](int) {
         if (!changingTabs_)
             TabChange();
@@ -531,11 +568,37 @@ bool TMainForm::SelectTab(const std::string& text) {
     return true;
 }
 
+std::vector<std::string> TMainForm::ProjectTabs() {
+    TKSProject& project = objects_.Project();
+    std::vector<std::string> tabs = {"Projects", FileNameOf(project.FileName()), "Main.php"};
+    for (const std::string& item : project.Items())
+        tabs.push_back(item);
+    return tabs;
+}
+
+std::string TMainForm::WindowNotice() {
+    const int missing = objects_.Project().WindowsWithoutId();
+    if (missing == 0)
+        return {};
+    std::string file = objects_.Project().Store.ReadString("Resource.File");
+    if (missing == 1)
+        return "A window in " + file + " has no id and is not shown as a tab.";
+    return std::to_string(missing) + " windows in " + file + " have no id and are not shown as tabs.";
+}
+
+void TMainForm::UpdateCaption() {
+    const std::string file = objects_.Project().FileName();
+    setWindowTitle(file.empty() ? QStringLiteral("Scrivel")
+                                : Q(mainrules::ProjectCaption(file, SelectedTab())));
+}
+
 void TMainForm::RefreshProjectView() {
     TKSProject& project = objects_.Project();
     const std::string file = project.FileName();
     if (file.empty()) {
         SetTabs({"Projects"}, 0);
+        UpdateCaption();
+        WatchProjectFiles();
         return;
     }
     // A file of another project still in the editor is saved and put away first.
@@ -543,18 +606,87 @@ void TMainForm::RefreshProjectView() {
         SaveEditorFile();
         srcPage_->Clear();
     }
-    setWindowTitle(Q(mainrules::ProjectCaption(file, SelectedTab())));
+    UpdateCaption();
     pnTitle_->setText(Q("Project: " + project.Store.ReadString("Project.Title")));
-    std::vector<std::string> tabs = {"Projects", FileNameOf(file), "Main.php"};
-    for (const std::string& item : project.Items())
-        tabs.push_back(item);
-    SetTabs(tabs, 1);
+    SetTabs(ProjectTabs(), 1);
     TabChange();
+    if (const std::string notice = WindowNotice(); !notice.empty())
+        Status(Q(notice));
+}
+
+void TMainForm::ReloadProjectView() {
+    TKSProject& project = objects_.Project();
+    if (project.FileName().empty())
+        return;
+    const std::string selected = SelectedTab();
+    const std::vector<std::string> tabs = ProjectTabs();
+    const int index = mainrules::FindText(tabs, selected);
+    pnTitle_->setText(Q("Project: " + project.Store.ReadString("Project.Title")));
+    SetTabs(tabs, index < 0 ? 1 : index);
+    TabChange();
+    if (const std::string notice = WindowNotice(); !notice.empty())
+        Status(Q(notice));
+}
+
+void TMainForm::ProjectFilesReloaded() {
+    // Shown once the current operation (a save inside a tab change, a run) has finished.
+    if (reloadPending_)
+        return;
+    reloadPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        reloadPending_ = false;
+        ReloadProjectView();
+        Status("The project's files were changed by another program.");
+    });
+}
+
+void TMainForm::ProjectSettingsChanged() {
+    pnTitle_->setText(Q("Project: " + objects_.Project().Store.ReadString("Project.Title")));
+    if (!objects_.Project().FileName().empty())
+        options_->FillGrid();
+}
+
+void TMainForm::CheckOutsideEdits() {
+    if (checkingDisk_)
+        return;
+    checkingDisk_ = true;
+    if (srcPage_->SyncWithDisk())
+        Status(Q(srcPage_->FileName() + " was changed by another program and has been reloaded."));
+    logic_.SyncWithDisk();
+    // PHP files made or removed by another program come and go as tabs.
+    TKSProject& project = objects_.Project();
+    if (!project.FileName().empty() && !reloadPending_ && ProjectTabs() != TabTexts())
+        ProjectFilesReloaded();
+    WatchProjectFiles();
+    checkingDisk_ = false;
+}
+
+void TMainForm::WatchProjectFiles() {
+    if (!watcher_)
+        return;
+    const QStringList watched = watcher_->files() + watcher_->directories();
+    if (!watched.isEmpty())
+        watcher_->removePaths(watched);
+    TKSProject& project = objects_.Project();
+    if (project.FileName().empty())
+        return;
+    QStringList paths;
+    auto add = [&paths](const std::string& path) {
+        if (!path.empty() && IsFile(path))
+            paths << Q(path);
+    };
+    add(project.FileName());
+    std::string refused;
+    add(project.WindowFilePath(refused));
+    add(srcPage_->FilePath());
+    paths << Q(project.PrjPath());
+    watcher_->addPaths(paths);
 }
 
 void TMainForm::TabChange() {
     logic_.SaveAll();
     StoreEditorState();
+    UpdateCaption();
     const std::string tab = SelectedTab();
     EndDesign();
     mainrules::TPage page = mainrules::PageForTab(tab);
@@ -587,6 +719,7 @@ void TMainForm::TabChange() {
     } catch (const std::exception&) {
         // Focus, list and grid are conveniences; the page is shown either way.
     }
+    WatchProjectFiles();
 }
 
 void TMainForm::EndDesign() {
@@ -614,6 +747,10 @@ void TMainForm::SaveEditorFile() {
     std::string error;
     if (!srcPage_->SaveFile(error))
         Report(error);
+}
+
+void TMainForm::CommitEdits() {
+    vlePrj_->CommitEdit();
 }
 
 void TMainForm::ShowRunLog(const std::string& text, bool exists) {
@@ -696,7 +833,8 @@ void TMainForm::OpenProjectFile(const std::string& fileName) {
     // OpenProject refreshes the view itself while the window is shown.
     if (!IsShown())
         RefreshProjectView();
-    Status(Q("Project " + FileNameOf(fileName) + " opened."));
+    const std::string notice = WindowNotice();
+    Status(Q("Project " + FileNameOf(fileName) + " opened." + (notice.empty() ? "" : " " + notice)));
 }
 
 void TMainForm::SaveAll() {
@@ -750,21 +888,46 @@ void TMainForm::RemoveWindow() {
     const std::string classFile = project.PrjPath() + tab + ".php";
     if (project.FileName().empty() || !project.HasWindow(tab) || !IsFile(classFile))
         return;
+    const std::string resource = project.Store.ReadString("Resource.File");
+    if (!logic_.Ask(TAppLogic::TQuestion::YesNo,
+                    "Remove the window " + tab + "?\nIts description is taken out of " + resource +
+                        ", and its class file " + tab + ".php is moved to the trash.")) {
+        Status(Q("Window " + tab + " kept."));
+        return;
+    }
     // Nothing may show the element while it goes.
     EndDesign();
+    // The class file goes to the trash with the editor's last changes; the editor then lets it go, so
+    // that nothing writes it back.
+    if (srcPage_->FilePath() == classFile) {
+        SaveEditorFile();
+        srcPage_->Clear();
+    }
     if (TXMLNode* root = project.Windows.Root())
         root->DeleteChild(root->FindChild("WINDOW", tab));
-    // The editor must not write the class file back after it was deleted.
-    if (srcPage_->FilePath() == classFile)
-        srcPage_->Clear();
-    logic_.SaveAll();
-    std::error_code ec;
-    if (!fs::remove(classFile, ec) && ec)
-        Report("Cannot delete " + classFile + ": " + ec.message());
+    if (!logic_.SaveAll()) {
+        // The description could not be written: the window stays as the disk has it.
+        logic_.OpenProject(project.FileName());
+        if (!IsShown())
+            RefreshProjectView();
+        return;
+    }
+    std::string where, error;
+    std::string done = "Window " + tab + " removed; " + tab + ".php is in the trash.";
+    if (!MoveToTrash(classFile, where, error)) {
+        std::error_code ec;
+        if (!logic_.Ask(TAppLogic::TQuestion::YesNo,
+                        tab + ".php could not be moved to the trash (" + error + ").\nDelete it for good?"))
+            done = "Window " + tab + " removed; its class file " + tab + ".php was kept.";
+        else if (fs::remove(classFile, ec))
+            done = "Window " + tab + " removed; " + tab + ".php was deleted.";
+        else
+            Report("Cannot delete " + classFile + ": " + ec.message());
+    }
     logic_.OpenProject(project.FileName());
     if (!IsShown())
         RefreshProjectView();
-    Status(Q("Window " + tab + " removed."));
+    Status(Q(done));
 }
 
 void TMainForm::ToggleMoveLock() {
@@ -868,6 +1031,13 @@ void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!activated_)
         FirstActivate();
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Coming back to the IDE from another program: look whether it changed the project's files.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && diskTimer_)
+        diskTimer_->start(0);
 }
 
 QWidget* CreateMainWindow(TAppObjects& objects, TAppLogic& logic) {

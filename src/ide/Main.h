@@ -17,7 +17,9 @@
 #include "PrjOptions.h"
 
 class QAction;
+class QFileSystemWatcher;
 class QLabel;
+class QTimer;
 class QPlainTextEdit;
 class QStackedWidget;
 class QTextBrowser;
@@ -78,7 +80,13 @@ public:
     std::string CurrentKey() const override;
     std::string Value(const std::string& key) const override;
 
+    // A value still being typed into a cell goes into the grid (and so to OnValueEdited) now.
+    void CommitEdit();
+
     std::function<void()> OnEnterReleased;
+    // A value cell got a new text from its editor (Enter, or the cell was left): its row's key text and
+    // the value.
+    std::function<void(const std::string& key, const std::string& value)> OnValueEdited;
 
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -94,6 +102,9 @@ public:
     bool IsShown() const override { return isVisible(); }
     void RefreshProjectView() override;
     void SaveEditorFile() override;
+    void CommitEdits() override;
+    void ProjectFilesReloaded() override;
+    void ProjectSettingsChanged() override;
     void ShowRunLog(const std::string& text, bool exists) override;
     void Minimize() override;
     void Restore() override;
@@ -120,6 +131,12 @@ public:
     void ShowInfo(const std::string& folderName);
     void OpenListedProject(const std::string& folderName);
     void OpenInfoProject();
+    // Takes over what other programs changed in the open project's files (the editor's file too),
+    // asking where the IDE changed the same file, and shows the result. Runs when a watched file
+    // changes, when the window is activated and before every save.
+    void CheckOutsideEdits();
+    // Rebuilds the tabs and shows the selected tab again (the project page when it is gone).
+    void ReloadProjectView();
     // First activation: restores the tab of Project.Last and maximises the window (once).
     void FirstActivate();
     // What closing the window does before it goes.
@@ -144,6 +161,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QAction* MakeAction(const char* name, const char* caption, const char* hint, const QKeySequence& shortcut,
@@ -157,6 +175,12 @@ private:
     // Saves and forgets the editor's file before another project takes the place of the current one.
     void LeaveProject();
     void SetTabs(const std::vector<std::string>& texts, int selected);
+    std::vector<std::string> ProjectTabs();
+    void UpdateCaption();
+    // The status-bar notice for windows left out of the tabs, empty when there are none.
+    std::string WindowNotice();
+    // The open project's files, its folder and the editor's file are watched.
+    void WatchProjectFiles();
     void Report(const std::string& text);
     void Status(const QString& text);
     bool RequireProject();
@@ -177,5 +201,9 @@ private:
     std::string infoProject_;
     bool activated_ = false;
     bool changingTabs_ = false;
+    QFileSystemWatcher* watcher_ = nullptr;
+    QTimer* diskTimer_ = nullptr;
+    bool checkingDisk_ = false;
+    bool reloadPending_ = false;
     Qt::WindowStates stateBeforeRun_ = Qt::WindowNoState;
 };

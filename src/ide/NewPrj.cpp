@@ -11,7 +11,10 @@
 #include <QVBoxLayout>
 
 #include "AsciiText.h"
-#include "KSProject.h"
+#include "DiskCopy.h"
+#include "KMINI.h"
+#include "SafeSave.h"
+#include "XML.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +24,92 @@ std::string ProjectFolderName(const std::string& title) {
         if (std::strchr("\"*/:<>?\\|", c) && c != '\0')
             c = '_';
     return name;
+}
+
+namespace {
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    if (from.empty())
+        return text;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string HtmlText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The text as the inside of a double-quoted PHP string.
+std::string PhpString(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == '"' || c == '$')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// Rewrites a file of the new project through `edit`; a missing or unwritable file is left alone.
+template <typename TEdit> void EditFile(const std::string& path, TEdit edit) {
+    std::string text;
+    if (!ReadWholeFile(path, text))
+        return;
+    const std::string changed = edit(text);
+    if (changed != text)
+        WriteFileAtomically(path, changed);
+}
+
+} // namespace
+
+void FillNewProject(const std::string& folder, const std::string& name, const std::string& titleIn) {
+    const std::string title = titleIn.find_first_not_of(" \t") == std::string::npos ? name : titleIn;
+    TKestrumINI store;
+    const std::string projectFile = folder + name + ".ksp";
+    std::string text;
+    if (!ReadWholeFile(projectFile, text))
+        return;
+    store.LoadFromString(text);
+    const std::string templateTitle = store.ValueOf("Project.Title");
+    const std::string resource = store.ValueOf("Resource.File");
+    store.WriteString("Project.Title", title);
+    store.WriteString("Build.ExeName", name);
+    WriteFileAtomically(projectFile, store.SaveToString());
+    if (templateTitle.empty() || templateTitle == title)
+        return;
+
+    // A window file named outside the new folder is left alone.
+    if (!resource.empty() && resource.find("..") == std::string::npos && resource.front() != '/')
+        EditFile(folder + resource, [&](const std::string& xml) {
+            return ReplaceAll(xml, "title=\"" + TXMLTree::Escape(templateTitle) + "\"",
+                              "title=\"" + TXMLTree::Escape(title) + "\"");
+        });
+    EditFile(folder + "Main.php", [&](const std::string& php) {
+        return ReplaceAll(php, "\"" + PhpString(templateTitle) + "\"", "\"" + PhpString(title) + "\"");
+    });
+    EditFile(folder + "Info.html", [&](const std::string& html) {
+        return ReplaceAll(html, HtmlText(templateTitle), HtmlText(title));
+    });
 }
 
 std::string CreateProjectFolder(const std::string& projectsFolderIn, const std::string& title) {
@@ -53,11 +142,12 @@ std::string CreateProjectFolder(const std::string& projectsFolderIn, const std::
             target = name + ".ksp";
         fs::copy_file(it->path(), folder + target, fs::copy_options::skip_existing, fileEc);
     }
+    FillNewProject(folder, name, title);
     return name;
 }
 
 TNewPrjForm::TNewPrjForm(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("NewPrjForm"));
+    setWindowTitle(QStringLiteral("New Project"));
     setObjectName(QStringLiteral("NewPrjForm"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("New project title:"), this));

@@ -170,9 +170,13 @@ TProjectList::TProjectList(QWidget* host, TTextSource projectsFolder, TTextSourc
     setItemDelegate(new TRowDelegate(this));
     connect(this, &QTableWidget::cellClicked, this, [this](int, int) { RowClicked(); });
     connect(this, &QTableWidget::cellDoubleClicked, this, [this](int, int) { RowDoubleClicked(); });
-    // Moving the selection with the keyboard updates the row colours at once.
-    connect(this, &QTableWidget::currentCellChanged, this,
-            [this](int, int, int, int) { viewport()->update(); });
+    // Moving the selection (with the keyboard too) updates the row colours at once and shows the
+    // project's information as a click does.
+    connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
+        viewport()->update();
+        if (!refreshing_ && row != previousRow)
+            RowClicked();
+    });
     Refresh();
 }
 
@@ -197,9 +201,11 @@ std::string TProjectList::OpenProjectName() const {
 void TProjectList::Refresh() {
     const std::string folder = projectsFolder_ ? projectsFolder_() : std::string();
     const std::vector<std::string> names = prjlist::ListProjectFolders(folder);
+    refreshing_ = true;
     clearContents();
     setRowCount(1);
     if (names.empty()) {
+        refreshing_ = false;
         viewport()->update();
         return;
     }
@@ -217,6 +223,7 @@ void TProjectList::Refresh() {
             if (QString::fromStdString(names[row]).compare(open, Qt::CaseInsensitive) == 0)
                 selected = row;
     setCurrentCell(selected, 0);
+    refreshing_ = false;
     scrollToItem(item(selected, 0));
     viewport()->update();
     RowClicked();

@@ -56,6 +56,7 @@ public:
     // Rebuilds the rows from the projects folder, selects the open project's row (or row 0) and runs
     // the click behaviour for it.
     void Refresh();
+    // A click on a row, and moving to another row with the keyboard, make the click request.
 
     // The folder name of a row; empty for the single empty row or a row out of range.
     std::string RowName(int row) const;
@@ -74,4 +75,5 @@ private:
 
     TTextSource projectsFolder_;
     TTextSource openProjectFile_;
+    bool refreshing_ = false;
 };

@@ -48,16 +48,21 @@ bool TPrjOptions::ApplyRow(TAppLogic* logic) {
     if (!grid_)
         return false;
     const std::string key = grid_->CurrentKey();
-    if (key.find_first_not_of(" \t") == std::string::npos)
+    if (!ApplyValue(key, grid_->Value(key), logic))
         return false;
-    const std::string value = grid_->Value(key);
+    FillGrid();
+    return true;
+}
+
+bool TPrjOptions::ApplyValue(const std::string& caption, const std::string& value, TAppLogic* logic) {
+    if (caption.find_first_not_of(" \t") == std::string::npos)
+        return false;
     for (const TOptionPair& pair : Pairs())
-        if (!pair.Key.empty() && pair.Caption == key)
+        if (!pair.Key.empty() && pair.Caption == caption)
             project_.Store.WriteString(pair.Key, value);
     if (logic)
         logic->SaveProject();
     else
         project_.Save();
-    FillGrid();
     return true;
 }

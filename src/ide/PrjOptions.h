@@ -50,6 +50,10 @@ public:
     // the project is saved (through `logic` when given, which reports a failed save; else directly)
     // and the grid filled again. True when a value was written.
     bool ApplyRow(TAppLogic* logic = nullptr);
+    // A value left in the grid (the cell lost its editor without Enter): `value` goes into every pair
+    // whose caption is `caption` and the project is saved as by ApplyRow; the grid is not refilled.
+    // False (nothing written) for a blank caption.
+    bool ApplyValue(const std::string& caption, const std::string& value, TAppLogic* logic = nullptr);
 
 private:
     TKSProject& project_;

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "KMINI.h"
-#include "SysFuncs.h"
+#include "Questions.h"
 
 TSourceText TSourceText::Decode(const std::string& bytes) {
     TSourceText result;
@@ -109,18 +109,16 @@ void TSrcPage::OpenSource(const std::string& tabText) {
     StoreEditorState();
     const std::string folder = projectFolder_ ? projectFolder_() : std::string();
     const std::string path = folder + tabText;
-    try {
-        if (tabText.empty() || folder.empty() || !SystemFunctions)
-            throw EInOutError(path, "no such file");
-        const std::string bytes = SystemFunctions->ReadFileData(path);
-        format_ = TSourceText::Decode(bytes);
+    if (!tabText.empty() && !folder.empty() && disk_.Load(path)) {
+        format_ = TSourceText::Decode(disk_.Bytes());
         fileName_ = tabText;
         filePath_ = path;
         editor_->setPlainText(format_.Text);
         editor_->setReadOnly(false);
         editor_->document()->setModified(false);
         RestoreEditorState();
-    } catch (const std::exception&) {
+    } else {
+        disk_.Forget();
         fileName_.clear();
         filePath_.clear();
         format_ = TSourceText();
@@ -130,7 +128,47 @@ void TSrcPage::OpenSource(const std::string& tabText) {
     }
 }
 
+void TSrcPage::TakeText(const std::string& bytes) {
+    const QTextCursor cursor = editor_->textCursor();
+    const int line = cursor.blockNumber();
+    const int column = cursor.positionInBlock();
+    const int top = editor_->verticalScrollBar()->value();
+    const int left = editor_->horizontalScrollBar()->value();
+    format_ = TSourceText::Decode(bytes);
+    editor_->setPlainText(format_.Text);
+    editor_->document()->setModified(false);
+    QTextDocument* document = editor_->document();
+    const QTextBlock block = document->findBlockByNumber(std::min(line, document->blockCount() - 1));
+    QTextCursor moved(block);
+    moved.setPosition(block.position() + std::min(column, std::max(0, block.length() - 1)));
+    editor_->setTextCursor(moved);
+    editor_->verticalScrollBar()->setValue(top);
+    editor_->horizontalScrollBar()->setValue(left);
+}
+
+bool TSrcPage::SyncWithDisk() {
+    if (!HoldsFile())
+        return false;
+    std::string now;
+    switch (DecideOutsideEdit(disk_.Check(&now) == TDiskCopy::TState::Changed, IsModified())) {
+    case TOutsideAction::Nothing:
+        return false;
+    case TOutsideAction::AskUser:
+        if (AskReload && !AskReload(OutsideEditQuestion(fileName_))) {
+            disk_.Accept(now); // the editor's text replaces the file at the next save
+            return false;
+        }
+        break;
+    case TOutsideAction::TakeDiskCopy:
+        break;
+    }
+    disk_.Accept(now);
+    TakeText(now);
+    return true;
+}
+
 bool TSrcPage::SaveFile(std::string& error) {
+    SyncWithDisk();
     if (!IsModified())
         return true;
     // Written to a temporary file that replaces the old one only when complete, so a failure never
@@ -143,11 +181,13 @@ bool TSrcPage::SaveFile(std::string& error) {
         error = "Cannot save " + filePath_ + ": " + file.errorString().toStdString();
         return false;
     }
+    disk_.Remember(filePath_, bytes);
     editor_->document()->setModified(false);
     return true;
 }
 
 void TSrcPage::Clear() {
+    disk_.Forget();
     fileName_.clear();
     filePath_.clear();
     format_ = TSourceText();

@@ -11,6 +11,8 @@
 
 #include <QFrame>
 
+#include "DiskCopy.h"
+
 class QPlainTextEdit;
 class TKestrumINI;
 
@@ -47,7 +49,17 @@ public:
 
     // Saves the held file when it was changed since loading or the last save. Returns false and sets
     // `error` when it could not be written (the text stays in the editor, still marked changed).
+    // SyncWithDisk runs first, so a file that another program changed is never overwritten unasked.
     bool SaveFile(std::string& error);
+
+    // Looks whether another program changed the held file since it was loaded or saved. Without
+    // unsaved edits the editor takes the new content silently (caret and scroll position kept as far as
+    // they go); with unsaved edits AskReload decides (true: take the disk's content; false: keep the
+    // editor's text, which replaces the file at the next save; no asker: take the disk's). True when
+    // the editor took the disk's content.
+    bool SyncWithDisk();
+    // Asked with the question text when the held file changed both on disk and in the editor.
+    std::function<bool(const std::string& question)> AskReload;
 
     // Forgets the held file and empties the editor (after the project changed).
     void Clear();
@@ -64,6 +76,8 @@ public:
 
 private:
     std::string StateKey(const char* suffix) const;
+    // Shows `bytes` as the held file's text, keeping the caret and the scroll position.
+    void TakeText(const std::string& bytes);
 
     TStoreSource store_;
     TTextSource projectFolder_;
@@ -71,4 +85,5 @@ private:
     std::string fileName_;
     std::string filePath_;
     TSourceText format_;
+    TDiskCopy disk_;
 };

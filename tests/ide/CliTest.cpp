@@ -145,3 +145,46 @@ TEST_F(TDist, RealLoaderCarriesItsIconWhereTheBuilderFindsIt) {
         for (int x = 0; x < 32; ++x)
             ASSERT_EQ(icon.pixel(x, y), 0xFF000000u | (unsigned(x * 7 + y) * 0x030201u)) << x << "," << y;
 }
+
+TEST_F(TDist, ProjectsNeverMakeTheBuildWriteOutsideTheirFolder) {
+    Assemble(false);
+    const std::string victimDir = dir.Path() + "victim/";
+    fs::create_directories(victimDir);
+    const std::string victim = dir.Write("victim/victim.cpp", "int main() {}\n");
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<!-- by hand -->\n<Windows>\n <WINDOW id='x'/>\n</Windows>\n";
+    dir.Write("Projects/Hello/Windows.xml", xml);
+
+    // A second run-time section in other letter case names another folder: ignored.
+    dir.Write("Projects/Hello/Hello.ksp", "[Build]\r\nExeName=Hello\r\n\r\n[Resource]\r\nFile=Windows.xml\r\n"
+                                          "\r\n[RunTime]\r\nPrjPath=\r\n\r\n[runtime]\r\nprjpath=" +
+                                              victimDir + "\r\n");
+    TRunResult r = Ide({"--build", project});
+    ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+    EXPECT_EQ(r.Stdout, dir.Path() + "Projects/Hello/exe/Hello\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(victimDir), fs::directory_iterator()), 1);
+    // The window file is left as it was: nothing in the tree changed.
+    EXPECT_EQ(ReadFile(dir.Path() + "Projects/Hello/Windows.xml"), xml);
+
+    // A window file outside the project folder is refused with a reason.
+    dir.Write("Projects/Hello/Hello.ksp",
+              "[Build]\r\nExeName=Hello\r\n\r\n[Resource]\r\nFile=../../victim/victim.cpp\r\n");
+    r = Ide({"--build", project});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Stderr.find("outside the project folder"), std::string::npos) << r.Stderr;
+    EXPECT_EQ(ReadFile(victim), "int main() {}\n");
+}
+
+TEST_F(TDist, AFailedEngineCopyFailsBuildAndRun) {
+    Assemble(false);
+    dir.Write("dist/loader/libscrivel_php.so", "module");
+    // Something that cannot be replaced stands where the module's copy goes.
+    dir.Write("Projects/Hello/exe/libscrivel_php.so/in-the-way", "x");
+    for (const char* command : {"--build", "--run"}) {
+        const TRunResult r = Ide({command, project});
+        EXPECT_EQ(r.ExitCode, 1) << command;
+        EXPECT_NE(r.Stderr.find("libscrivel_php.so"), std::string::npos) << r.Stderr;
+        EXPECT_EQ(r.Stdout, "") << command;
+    }
+    EXPECT_FALSE(Exists(dir.Path() + "Projects/Hello/exe/Hello.exe"));
+}

@@ -201,7 +201,9 @@ TEST(NewProject, CopiesTheTemplateAndCountsUpForTakenNames) {
     dir.Write("KM.NewPrj/sub/ignored.txt", "x");
     EXPECT_EQ(CreateProjectFolder(dir.Path(), "My Project"), "My Project");
     EXPECT_EQ(Files(dir.Path() + "My Project"), (std::vector<std::string>{"Main.php", "My Project.ksp"}));
-    EXPECT_EQ(ReadFile(dir.Path() + "My Project/My Project.ksp"), "[Project]\r\nTitle=Template\r\n");
+    // The copy carries the new project's name.
+    EXPECT_EQ(ReadFile(dir.Path() + "My Project/My Project.ksp"),
+              "[Build]\r\nExeName=My Project\r\n\r\n[Project]\r\nTitle=My Project\r\n\r\n");
 
     dir.Write("Taken_2", "a file, not a folder");
     EXPECT_EQ(CreateProjectFolder(dir.Path(), "Taken"), "Taken");
@@ -215,4 +217,219 @@ TEST(NewProject, WithoutTemplateTheFolderStaysEmptyAndWithoutProjectsFolderItFai
     EXPECT_TRUE(fs::is_empty(dir.Path() + "Bare"));
     EXPECT_THROW(CreateProjectFolder("", "Anything"), std::runtime_error);
     EXPECT_THROW(CreateProjectFolder(dir.Path() + "missing/", "Anything"), std::runtime_error);
+}
+
+TEST(ProjectSafety, RunTimeKeysComeFromTheOpenedFileNeverFromItsText) {
+    // A second run-time section in other letter case, whatever order: the folder stays the project's.
+    const char* const crafted[] = {
+        "[RunTime]\r\nFileName=\r\nPrjPath=\r\n\r\n[runtime]\r\nprjpath=VICTIM/\r\nfilename=VICTIM/x.ksp\r\n",
+        "[runtime]\r\nprjpath=VICTIM/\r\n\r\n[RunTime]\r\nPrjPath=\r\n",
+        "[RUNTIME]\r\nPRJPATH=VICTIM/\r\nOther=1\r\n",
+    };
+    for (const char* text : crafted) {
+        TTempDir dir;
+        fs::create_directory(dir.Path() + "victim");
+        std::string ksp = text;
+        for (auto at = ksp.find("VICTIM"); at != std::string::npos; at = ksp.find("VICTIM"))
+            ksp.replace(at, 6, dir.Path() + "victim");
+        dir.Write("Calc/Windows.xml", kWindows);
+        const std::string file = dir.Write(
+            "Calc/Calc.ksp", ksp + "\r\n[Resource]\r\nFile=Windows.xml\r\n\r\n[Project]\r\nTitle=T\r\n");
+        TKSProject p;
+        p.Open(file);
+        EXPECT_EQ(p.PrjPath(), dir.Path() + "Calc/") << text;
+        EXPECT_EQ(p.FileName(), file) << text;
+        p.Windows.Root()->AddChild(std::make_unique<TXMLNode>("WINDOW"));
+        ASSERT_EQ(p.Save(), "") << text;
+        EXPECT_TRUE(fs::is_empty(dir.Path() + "victim")) << text;
+        // One run-time section, written empty; nothing else of the file's run-time keys survives.
+        const std::string saved = ReadFile(file);
+        EXPECT_NE(saved.find("[RunTime]\r\nFileName=\r\nPrjPath=\r\n\r\n"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("victim"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("Other="), std::string::npos) << saved;
+    }
+}
+
+TEST(ProjectSafety, WindowFilesOutsideTheProjectAreRefused) {
+    TTempDir dir;
+    const std::string victim = dir.Write("victim.cpp", "int main() {}\n");
+    dir.Write("outside/Windows.xml", kWindows);
+    fs::create_directories(dir.Path() + "Calc/sub");
+    fs::create_directory_symlink(dir.Path() + "outside", dir.Path() + "Calc/linkdir");
+    fs::create_symlink(victim, dir.Path() + "Calc/link.xml");
+    const std::string names[] = {"../victim.cpp",  victim,     "sub/../../victim.cpp",
+                                 "..\\victim.cpp", "link.xml", "linkdir/Windows.xml"};
+    for (const std::string& name : names) {
+        const std::string file = dir.Write("Calc/Calc.ksp", "[Resource]\r\nFile=" + name + "\r\n");
+        TKSProject p;
+        p.Open(file);
+        EXPECT_EQ(p.Windows.Root(), nullptr) << name;
+        EXPECT_NE(p.OpenProblem().find("\"" + name + "\""), std::string::npos) << p.OpenProblem();
+        EXPECT_NE(p.OpenProblem().find("outside the project folder"), std::string::npos) << p.OpenProblem();
+        // A tree made in memory is not written there either.
+        p.Windows.SetRoot(std::make_unique<TXMLNode>("Windows"));
+        EXPECT_NE(p.Save().find("outside the project folder"), std::string::npos) << name;
+        EXPECT_EQ(ReadFile(victim), "int main() {}\n") << name;
+        EXPECT_EQ(ReadFile(dir.Path() + "outside/Windows.xml"), kWindows) << name;
+    }
+    // Links that stay inside the folder are fine.
+    dir.Write("Calc/sub/real.xml", kWindows);
+    fs::create_symlink("sub/real.xml", dir.Path() + "Calc/inside.xml");
+    const std::string file = dir.Write("Calc/Calc.ksp", "[Resource]\r\nFile=inside.xml\r\n");
+    TKSProject p;
+    p.Open(file);
+    EXPECT_EQ(p.OpenProblem(), "");
+    EXPECT_TRUE(p.HasWindow("Splash"));
+}
+
+TEST(ProjectSafety, AWindowFileIsWrittenOnlyWhenTheTreeChanged) {
+    TTempDir dir;
+    const std::string xml = "<?xml version=\"1.0\"?>\n<!-- kept by hand -->\n<Windows>\n"
+                            "  <WINDOW id='Old' w=\"1\"/>\n  <WINDOW id=\"MainWnd\" title=\"Caf&#233;\"/>\n"
+                            "</Windows>\n";
+    dir.Write("Calc/Windows.xml", xml);
+    const std::string file = dir.Write("Calc/Calc.ksp", "[Resource]\r\nFile=Windows.xml\r\n");
+    TKSProject p;
+    p.Open(file);
+    p.Store.WriteString("Project.Title", "changed");
+    ASSERT_EQ(p.Save(), "");
+    ASSERT_EQ(p.Save(), "");
+    EXPECT_EQ(ReadFile(dir.Path() + "Calc/Windows.xml"), xml);
+    EXPECT_NE(ReadFile(file).find("Title=changed"), std::string::npos);
+
+    // A changed tree is written; saving it again without a change writes nothing.
+    p.Windows.Root()->FindChild("WINDOW", "MainWnd")->SetAttribute("w", "300");
+    ASSERT_EQ(p.Save(), "");
+    const std::string written = ReadFile(dir.Path() + "Calc/Windows.xml");
+    EXPECT_NE(written.find("w=\"300\""), std::string::npos) << written;
+    const auto stamp = fs::last_write_time(dir.Path() + "Calc/Windows.xml");
+    fs::last_write_time(dir.Path() + "Calc/Windows.xml", stamp - std::chrono::hours(1));
+    ASSERT_EQ(p.Save(), "");
+    EXPECT_EQ(fs::last_write_time(dir.Path() + "Calc/Windows.xml"), stamp - std::chrono::hours(1));
+}
+
+TEST(ProjectDisk, OutsideEditsAreTakenOverWhenScrivelChangedNothing) {
+    TTempDir dir;
+    const std::string file = WriteProject(dir);
+    TKSProject p;
+    p.Open(file);
+    ASSERT_EQ(p.Save(), "");
+    EXPECT_TRUE(p.SyncWithDisk().empty());
+
+    // Another program rewrites both files (a checkout).
+    const std::string xml = "<?xml version=\"1.0\"?>\r\n<Windows>\r\n <!-- theirs -->\r\n"
+                            " <WINDOW id=\"Theirs\"/>\r\n</Windows>\r\n";
+    dir.Write("Calc/Windows.xml", xml);
+    dir.Write("Calc/Calc.ksp", "[Project]\r\nTitle=Theirs\r\n\r\n[Resource]\r\nFile=Windows.xml\r\n");
+    const auto edits = p.SyncWithDisk();
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_FALSE(edits[0].Conflict);
+    EXPECT_FALSE(edits[1].Conflict);
+    EXPECT_EQ(p.Store.ReadString("Project.Title"), "Theirs");
+    EXPECT_TRUE(p.HasWindow("Theirs"));
+    EXPECT_FALSE(p.HasWindow("MainWnd"));
+    EXPECT_EQ(p.PrjPath(), dir.Path() + "Calc/");
+    ASSERT_EQ(p.Save(), "");
+    EXPECT_EQ(ReadFile(dir.Path() + "Calc/Windows.xml"), xml);
+}
+
+TEST(ProjectDisk, ProjectFileChangesOfBothSidesMergeByKeyOrAreLeftToTheUser) {
+    TTempDir dir;
+    const std::string file = WriteProject(dir, "\r\n[Version]\r\nBuild=7\r\n");
+    TKSProject p;
+    p.Open(file);
+    // Scrivel: a build raised the number, the grid read keys that were absent.
+    p.Store.WriteString("Version.Build", "8");
+    p.Store.ReadString("Authorship.Comments");
+    // Another program: a new title.
+    dir.Write("Calc/Calc.ksp", "[Project]\r\nTitle=Renamed\r\n\r\n[Resource]\r\nFile=Windows.xml\r\n"
+                               "\r\n[Version]\r\nBuild=7\r\n");
+    auto edits = p.SyncWithDisk();
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_FALSE(edits[0].Conflict);
+    EXPECT_EQ(p.Store.ReadString("Project.Title"), "Renamed");
+    EXPECT_EQ(p.Store.ReadString("Version.Build"), "8");
+    ASSERT_EQ(p.Save(), "");
+    EXPECT_NE(ReadFile(file).find("Title=Renamed"), std::string::npos);
+    EXPECT_NE(ReadFile(file).find("Build=8"), std::string::npos);
+
+    // Both change the same key: nothing is taken, the save refuses to write over theirs.
+    p.Store.WriteString("Project.Title", "Mine");
+    const std::string theirs = "[Project]\r\nTitle=Theirs\r\n\r\n[Resource]\r\nFile=Windows.xml\r\n";
+    dir.Write("Calc/Calc.ksp", theirs);
+    edits = p.SyncWithDisk();
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_TRUE(edits[0].Conflict);
+    EXPECT_EQ(p.Store.ReadString("Project.Title"), "Mine");
+    EXPECT_NE(p.Save().find("changed by another program"), std::string::npos);
+    EXPECT_EQ(ReadFile(file), theirs);
+    // Keeping Scrivel's copy writes it at the next save; taking the disk's copy drops it.
+    p.ResolveOutsideEdit(TKSProject::TFile::Project, false);
+    ASSERT_EQ(p.Save(), "");
+    EXPECT_NE(ReadFile(file).find("Title=Mine"), std::string::npos);
+    p.Store.WriteString("Project.Title", "Mine again");
+    dir.Write("Calc/Calc.ksp", theirs);
+    ASSERT_TRUE(p.SyncWithDisk().at(0).Conflict);
+    p.ResolveOutsideEdit(TKSProject::TFile::Project, true);
+    EXPECT_EQ(p.Store.ReadString("Project.Title"), "Theirs");
+    EXPECT_EQ(p.FileName(), file);
+}
+
+TEST(ProjectDisk, WindowFileChangedOnBothSidesIsLeftToTheUser) {
+    TTempDir dir;
+    const std::string file = WriteProject(dir);
+    TKSProject p;
+    p.Open(file);
+    p.Windows.Root()->FindChild("WINDOW", "MainWnd")->SetAttribute("w", "999");
+    const std::string theirs = "<?xml version=\"1.0\"?>\r\n<Windows><WINDOW id=\"Theirs\"/></Windows>";
+    dir.Write("Calc/Windows.xml", theirs);
+    auto edits = p.SyncWithDisk();
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits[0].File, TKSProject::TFile::Windows);
+    EXPECT_TRUE(edits[0].Conflict);
+    EXPECT_NE(p.Save().find("Windows.xml"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir.Path() + "Calc/Windows.xml"), theirs);
+
+    p.ResolveOutsideEdit(TKSProject::TFile::Windows, true);
+    EXPECT_TRUE(p.HasWindow("Theirs"));
+    EXPECT_FALSE(p.HasWindow("MainWnd"));
+    ASSERT_EQ(p.Save(), "");
+    EXPECT_EQ(ReadFile(dir.Path() + "Calc/Windows.xml"), theirs);
+
+    // Keep mine: the tree is written over theirs at the next save.
+    p.Windows.Root()->FindChild("WINDOW", "Theirs")->SetAttribute("w", "5");
+    dir.Write("Calc/Windows.xml", "<Windows/>");
+    ASSERT_TRUE(p.SyncWithDisk().at(0).Conflict);
+    p.ResolveOutsideEdit(TKSProject::TFile::Windows, false);
+    ASSERT_EQ(p.Save(), "");
+    EXPECT_NE(ReadFile(dir.Path() + "Calc/Windows.xml").find("w=\"5\""), std::string::npos);
+}
+
+TEST(NewProject, TheNewProjectCarriesItsName) {
+    TTempDir dir;
+    fs::copy(std::string(SCRIVEL_SOURCE_DIR) + "/data/KM.NewPrj", dir.Path() + "KM.NewPrj");
+    EXPECT_EQ(CreateProjectFolder(dir.Path(), "Inventory"), "Inventory");
+    TKSProject p;
+    p.Open(dir.Path() + "Inventory/Inventory.ksp");
+    EXPECT_EQ(p.Store.ReadString("Project.Title"), "Inventory");
+    EXPECT_EQ(p.Store.ReadString("Build.ExeName"), "Inventory");
+    ASSERT_TRUE(p.HasWindow("MainWnd"));
+    EXPECT_EQ(p.Windows.Root()->FindChild("WINDOW", "MainWnd")->GetAttribute("title"), "Inventory");
+    const std::string info = ReadFile(dir.Path() + "Inventory/Info.html");
+    EXPECT_NE(info.find("<h2>Inventory</h2>"), std::string::npos) << info;
+    EXPECT_EQ(info.find("My Project"), std::string::npos) << info;
+    EXPECT_NE(ReadFile(dir.Path() + "Inventory/Main.php").find("$App->title = \"Inventory\";"),
+              std::string::npos);
+
+    // The typed title with characters that files and PHP treat specially; the folder name for the program.
+    EXPECT_EQ(CreateProjectFolder(dir.Path(), "Tom & \"Jerry\" $1"), "Tom & _Jerry_ $1");
+    TKSProject q;
+    q.Open(dir.Path() + "Tom & _Jerry_ $1/Tom & _Jerry_ $1.ksp");
+    EXPECT_EQ(q.Store.ReadString("Project.Title"), "Tom & \"Jerry\" $1");
+    EXPECT_EQ(q.Store.ReadString("Build.ExeName"), "Tom & _Jerry_ $1");
+    EXPECT_EQ(q.Windows.Root()->FindChild("WINDOW", "MainWnd")->GetAttribute("title"), "Tom & \"Jerry\" $1");
+    EXPECT_NE(ReadFile(dir.Path() + "Tom & _Jerry_ $1/Main.php").find("\"Tom & \\\"Jerry\\\" \\$1\""),
+              std::string::npos);
+    EXPECT_NE(ReadFile(dir.Path() + "Tom & _Jerry_ $1/Info.html").find("Tom &amp; &quot;Jerry&quot; $1"),
+              std::string::npos);
 }

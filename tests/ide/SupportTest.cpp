@@ -191,7 +191,8 @@ TEST(NewPrjForm, AsksForTheTitleWithItsDefault) {
     char* argv[] = {arg0, nullptr};
     QApplication app(argc, argv);
     TNewPrjForm form;
-    EXPECT_EQ(form.windowTitle(), "NewPrjForm");
+    EXPECT_EQ(form.windowTitle(), "New Project");
+    EXPECT_EQ(form.objectName(), "NewPrjForm");
     EXPECT_EQ(form.Title(), "My Project");
     EXPECT_EQ(form.edTitle()->objectName(), "edTitle");
     EXPECT_TRUE(form.findChild<QLabel*>() && form.findChild<QLabel*>()->text() == "New project title:");

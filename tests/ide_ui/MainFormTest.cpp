@@ -96,7 +96,7 @@ TEST_F(MainForm, OpeningAProjectBuildsTabsCaptionAndTitle) {
     TMainForm& form = Start();
     ASSERT_EQ(form.SelectedTab(), "Projects");
     form.OpenListedProject("Calc");
-    EXPECT_EQ(form.windowTitle().toStdString(), "Scrivel - Project Calc.ksp - Projects");
+    EXPECT_EQ(form.windowTitle().toStdString(), "Scrivel - Project Calc.ksp - Calc.ksp");
     EXPECT_EQ(form.TabTexts(),
               (Tabs{"Projects", "Calc.ksp", "Main.php", "MainWnd", "MainWnd.php", "Splash", "Tools.php"}));
     EXPECT_EQ(form.SelectedTab(), "Calc.ksp");

@@ -62,6 +62,8 @@ void UiTest::SetUp() {
     projects_ = root_ + "projects/";
     fs::create_directories(projects_);
     setenv("HOME", root_.c_str(), 1);
+    // The desktop's trash (Remove Window) lies in the temporary home too.
+    setenv("XDG_DATA_HOME", (root_ + ".local/share").c_str(), 1);
     setenv("SCRIVEL_UNATTENDED", "1", 1);
     WriteFile(root_ + "Scrivel.ini", "[IDE]\r\nProjectsFolder=" + projects_ + "\r\n\r\n");
 }
