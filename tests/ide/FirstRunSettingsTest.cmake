@@ -1,0 +1,20 @@
+# The dist folder's settings file: made asking for the first-run installation when there is none, and
+# left alone when there is one.
+# Usage: cmake -DSCRIPT=data/FirstRunSettings.cmake -DWORK=dir -DDIST_SETTINGS=build/dist/Scrivel.ini -P this
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(COMMAND ${CMAKE_COMMAND} -DSETTINGS=${WORK}/Scrivel.ini -P ${SCRIPT} RESULT_VARIABLE rc)
+file(READ "${WORK}/Scrivel.ini" made HEX)
+if(NOT rc EQUAL 0 OR NOT made STREQUAL "5b496e69745d0d0a52657175697265733d310d0a0d0a")
+    message(FATAL_ERROR "a missing settings file is not made as [Init] Requires=1: ${made}")
+endif()
+file(WRITE "${WORK}/Scrivel.ini" "[IDE]\nProjectsFolder=/u/\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -DSETTINGS=${WORK}/Scrivel.ini -P ${SCRIPT})
+file(READ "${WORK}/Scrivel.ini" kept HEX)
+if(NOT kept STREQUAL "5b4944455d0a50726f6a65637473466f6c6465723d2f752f0a")
+    message(FATAL_ERROR "the user's settings file was changed: ${kept}")
+endif()
+if(NOT EXISTS "${DIST_SETTINGS}")
+    message(FATAL_ERROR "the dist folder has no settings file ${DIST_SETTINGS}")
+endif()
+file(REMOVE_RECURSE "${WORK}")
