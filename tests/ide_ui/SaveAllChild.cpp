@@ -1,0 +1,47 @@
+// The child of the Save All kill test: opens the big project in the IDE's main window (the project named
+// by IDE.LastProject of the settings file), shows Big.php in the editor, then changes the window
+// descriptions, the project file and the editor's text to the next generation and saves all, for ever,
+// printing each generation number once it is saved. The test kills it at a random moment.
+//   ide_saveall_child SETTINGS
+
+#include <cstdio>
+#include <string>
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include "App.h"
+#include "AppObjects.h"
+#include "Main.h"
+#include "MainWindowFactory.h"
+#include "SaveAllKit.h"
+#include "SrcPage.h"
+#include "Startup.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2)
+        return 2;
+    platform::TApplication app(argc, argv);
+    app.SetTitle("Scrivel");
+    TIDEPaths paths;
+    paths.SettingsFile = argv[1];
+    TIDE ide(paths);
+    auto* form = static_cast<TMainForm*>(CreateMainWindow(ide.Objects(), ide.Logic()));
+    if (!form->SelectTab("Big.php"))
+        return 3;
+    form->TabChange();
+    TKSProject& project = ide.Objects().Project();
+    QPlainTextEdit* editor = form->SourcePage()->Editor();
+    for (int generation = 1;; ++generation) {
+        const std::string g = std::to_string(generation);
+        for (const auto& window : project.Windows.Root()->Children())
+            window->SetAttribute("gen", g);
+        project.Store.WriteString("Project.Description", "generation " + g);
+        QTextCursor all(editor->document());
+        all.select(QTextCursor::Document);
+        all.insertText(QString::fromStdString(saveallkit::SourceText(generation)));
+        form->SaveAll();
+        std::printf("%d\n", generation);
+        std::fflush(stdout);
+    }
+}
