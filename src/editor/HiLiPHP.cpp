@@ -17,6 +17,8 @@ enum : std::uint8_t {
     kPHPNum = 8,    // continues a PHP or script number
     kCSSNum = 16,   // continues a CSS number
     kDefSpace = 32, // default kind ccSpace although not an identifier character (controls)
+    kPHPInert = 64, // no rule of PHP code looks at it (outside strings, comments, words, numbers)
+    kJSInert = 128, // no rule of script code looks at it (likewise)
 };
 
 constexpr std::array<std::uint8_t, 128> MakeAsciiClasses() {
@@ -40,6 +42,18 @@ constexpr std::array<std::uint8_t, 128> MakeAsciiClasses() {
     }
     for (char c : std::string_view("%.ABCDEFabcdefptx")) {
         t[static_cast<unsigned char>(c)] |= kCSSNum;
+    }
+    // Characters that only take their default kind: never identifier characters (which continue or
+    // start words) and never one a rule of that code looks for.
+    for (int c = 0; c < 128; ++c) {
+        if (!(t[c] & kIdent)) {
+            if (std::string_view("/#?>*\"'$").find(static_cast<char>(c)) == std::string_view::npos) {
+                t[c] |= kPHPInert;
+            }
+            if (std::string_view("/\"'<>").find(static_cast<char>(c)) == std::string_view::npos) {
+                t[c] |= kJSInert;
+            }
+        }
     }
     return t;
 }
@@ -110,15 +124,27 @@ struct TLists {
 };
 
 // One scan of one line. With Paint false only the end state is computed (no kinds, no lookups of
-// words that do not change the state).
-template <bool Paint> class TLineScan {
+// words that do not change the state). With Runs true, runs of characters that cannot change anything
+// but their own kind (inside strings, comments, words, plain text) are passed over in tight loops;
+// the result is the same as scanning them one by one (Runs false), which tests compare.
+template <bool Paint, bool Runs> class TLineScan {
 public:
-    TLineScan(const TLists& lists, std::u32string_view text, TScanState& state, std::uint8_t* kinds)
+    TLineScan(const TLists& lists, std::u32string_view text, const TScanState& state, std::uint8_t* kinds)
         : lists_(lists), t_(text.data()), n_(text.size()), s_(state), k_(kinds) {}
 
-    void Run() {
+    [[gnu::always_inline]] void Run() {
         for (p_ = 0; p_ < n_; ++p_) {
+            if constexpr (Runs) {
+                const std::size_t end = RunEnd();
+                if (end > p_) {
+                    PassRun(end);
+                    continue;
+                }
+            }
             c_ = t_[p_];
+            if (c_ == '<') {
+                NoteLessThan(p_);
+            }
             w0_ = w1_;
             w1_ = w2_;
             w2_ = c_;
@@ -145,27 +171,205 @@ public:
         s_.ScriptWord = 0;
     }
 
+    [[gnu::always_inline]] const TScanState& State() const { return s_; }
+
 private:
     enum TWord : std::uint8_t { kNoWord, kPHPWord, kTagName, kScriptWord, kCSSWord };
     enum TNum : std::uint8_t { kNoNum, kPHPNumber, kCSSNumber };
+    enum TRunKind : std::uint8_t {
+        kRunPlain,
+        kRunDefault,
+        kRunSpace,
+        kRunVar,
+        kRunCmt,
+        kRunStr,
+        kRunAttrVal
+    };
 
-    void Put(std::size_t p, std::uint8_t kind) {
+    // ---- Runs ----
+    // The end of the run of characters from p_ that no rule looks at except to give them a kind
+    // (p_ when there is none); runKind_ says which kind.
+    [[gnu::always_inline]] std::size_t RunEnd() {
+        if (s_.InPHP) {
+            if (strQuote_) {
+                if (strEscape_) {
+                    return p_;
+                }
+                runKind_ = kRunStr;
+                return Until(strQuote_, U'\\');
+            }
+            if (lineComment_) {
+                runKind_ = kRunCmt;
+                return n_;
+            }
+            if (s_.InBlockComment) {
+                // Only a '/' can end the comment.
+                runKind_ = kRunCmt;
+                return Until(U'/', U'/');
+            }
+            if (word_ == kPHPWord) {
+                runKind_ = kRunSpace;
+                return AsciiIdentEnd();
+            }
+            if (inVar_) {
+                runKind_ = kRunVar;
+                return AsciiIdentEnd();
+            }
+            if (num_ == kNoNum) {
+                runKind_ = kRunDefault;
+                return ClassEnd(kPHPInert);
+            }
+            return p_;
+        }
+        // In HTML runs stop before every '<', and the rules that look back (the PHP opening tags,
+        // the comment opener) need a "<?" or "<!" among the last four characters.
+        if (p_ < runsFrom_) {
+            return p_;
+        }
+        if (s_.InHTMLComment) {
+            if ((s_.StyleTag && !s_.InTag) || s_.InScript) {
+                return p_;
+            }
+            runKind_ = kRunCmt;
+            return Until(U'<', U'>');
+        }
+        if (s_.InScript) {
+            if (scriptQuote_) {
+                if (scriptEscape_) {
+                    return p_;
+                }
+                runKind_ = kRunStr;
+                const std::size_t q = Until(scriptQuote_, U'\\');
+                return std::min(q, Until(U'<', U'>'));
+            }
+            if (scriptComment_) {
+                runKind_ = kRunCmt;
+                return Until(U'<', U'>');
+            }
+            if (word_ == kScriptWord) {
+                runKind_ = kRunSpace;
+                return AsciiIdentEnd();
+            }
+            if (word_ == kNoWord && num_ == kNoNum) {
+                runKind_ = kRunDefault;
+                return ClassEnd(kJSInert);
+            }
+            return p_;
+        }
+        if (word_ == kTagName && !s_.InTag) {
+            runKind_ = kRunSpace;
+            return AsciiIdentEnd();
+        }
+        if (word_ != kNoWord) {
+            return p_;
+        }
+        if (!s_.InTag) {
+            runKind_ = kRunPlain;
+            return Until(U'<', U'>');
+        }
+        if (s_.InAttrValue) {
+            runKind_ = kRunStr;
+            return Until(s_.InAttrValue, U'<');
+        }
+        if (s_.AttrName) {
+            runKind_ = kRunVar;
+            const std::size_t q = Until(U'=', U'<');
+            return std::min(q, Until(U'>', U'>'));
+        }
+        // An unquoted value runs to a blank, a quote or the tag's end.
+        runKind_ = kRunAttrVal;
+        std::size_t q = p_;
+        while (q < n_ && t_[q] != ' ' && t_[q] != '"' && t_[q] != '\'' && t_[q] != '<' && t_[q] != '>') {
+            ++q;
+        }
+        return q;
+    }
+
+    // The rules that look back (the PHP opening tags, the comment opener) fire within four
+    // characters after a "<?" or "<!": no run starts there. Those patterns hold no "?>", so all of
+    // their characters are scanned in HTML, where runs stop before every '<'.
+    [[gnu::always_inline]] void NoteLessThan(std::size_t i) {
+        if (i + 1 < n_ && (t_[i + 1] == '?' || t_[i + 1] == '!')) {
+            runsFrom_ = i + 5;
+        }
+    }
+
+    // The first position from p_ holding a or b, or the line's end.
+    [[gnu::always_inline]] std::size_t Until(char32_t a, char32_t b) const {
+        std::size_t q = p_;
+        while (q < n_ && t_[q] != a && t_[q] != b) {
+            ++q;
+        }
+        return q;
+    }
+    [[gnu::always_inline]] std::size_t AsciiIdentEnd() const { return ClassEnd(kIdent); }
+    // The first position from p_ whose character is not ASCII of class cls, or the line's end.
+    [[gnu::always_inline]] std::size_t ClassEnd(std::uint8_t cls) const {
+        std::size_t q = p_;
+        while (q < n_ && t_[q] < 128 && (kAscii[t_[q]] & cls)) {
+            ++q;
+        }
+        return q;
+    }
+
+    // Gives the characters [p_, end) their kind and moves on to end - 1 (the loop steps past it).
+    [[gnu::always_inline]] void PassRun(std::size_t end) {
+        if constexpr (Paint) {
+            switch (runKind_) {
+            case kRunPlain:
+                for (std::size_t i = p_; i < end; ++i) {
+                    const char32_t c = t_[i];
+                    const bool blank = c < 128 ? (kAscii[c] & (kIdent | kDefSpace)) != 0
+                                               : (c == 0xB7 || c == 0xAC || IsWideLetter(c));
+                    k_[i] = blank ? ccSpace : ccSym;
+                }
+                break;
+            case kRunDefault: // ASCII without identifier characters
+                for (std::size_t i = p_; i < end; ++i) {
+                    k_[i] = (kAscii[t_[i]] & kDefSpace) ? ccSpace : ccSym;
+                }
+                break;
+            case kRunSpace:
+                PutRange(p_, end, ccSpace);
+                break;
+            case kRunVar:
+                PutRange(p_, end, ccVar);
+                break;
+            case kRunCmt:
+                PutRange(p_, end, ccCmt);
+                break;
+            case kRunStr:
+                PutRange(p_, end, ccStr);
+                break;
+            case kRunAttrVal:
+                PutRange(p_, end, ccAttrVal);
+                break;
+            }
+        }
+        // The characters before the next one, as the one-by-one scan leaves them.
+        w1_ = end - p_ >= 2 ? t_[end - 2] : w2_;
+        w2_ = t_[end - 1];
+        prev_ = t_[end - 1];
+        p_ = end - 1;
+    }
+
+    [[gnu::always_inline]] void Put(std::size_t p, std::uint8_t kind) {
         if constexpr (Paint) {
             k_[p] = kind;
         }
     }
-    void PutRange(std::size_t from, std::size_t to, std::uint8_t kind) {
+    [[gnu::always_inline]] void PutRange(std::size_t from, std::size_t to, std::uint8_t kind) {
         if constexpr (Paint) {
             std::fill(k_ + from, k_ + to, kind);
         }
     }
-    std::uint8_t DefaultKind() const {
+    [[gnu::always_inline]] std::uint8_t DefaultKind() const {
         return (ident_ || Has(c_, kDefSpace) || c_ == 0xB7 || c_ == 0xAC) ? ccSpace : ccSym;
     }
 
     // Variables, numbers and words end at the first character that does not continue them; the
     // character is then scanned by the ordinary rules.
-    void EndRuns() {
+    [[gnu::always_inline]] void EndRuns() {
         if (inVar_ && !ident_) {
             inVar_ = false;
         }
@@ -197,7 +401,7 @@ private:
         }
     }
 
-    void EndWord(std::size_t end) {
+    [[gnu::always_inline]] void EndWord(std::size_t end) {
         if constexpr (Paint) {
             const TWordList& list =
                 word_ == kPHPWord ? lists_.PHP : (word_ == kScriptWord ? lists_.JS : lists_.CSS);
@@ -212,7 +416,7 @@ private:
     }
 
     // ---- PHP ----
-    void PHPChar() {
+    [[gnu::always_inline]] void PHPChar() {
         if (strQuote_) {
             Put(p_, ccStr);
             if (strEscape_) {
@@ -287,7 +491,7 @@ private:
     }
 
     // ---- HTML ----
-    void HTMLChar() {
+    [[gnu::always_inline]] void HTMLChar() {
         if (LowerAscii(prev_) == 'h' && LowerAscii(c_) == 'p' && p_ >= 4 &&
             EqualsIgnoringCase(t_ + p_ - 4, "<?php")) {
             EnterPHP(p_ - 4);
@@ -331,7 +535,7 @@ private:
         TagChar();
     }
 
-    void EnterPHP(std::size_t from) {
+    [[gnu::always_inline]] void EnterPHP(std::size_t from) {
         s_.InPHP = 1;
         PutRange(from, p_ + 1, ccKey);
         if (word_ != kNoWord) {
@@ -342,7 +546,7 @@ private:
         }
     }
 
-    void TagChar() {
+    [[gnu::always_inline]] void TagChar() {
         if (word_ == kTagName) {
             if (ident_ || c_ == '/') {
                 if (s_.InTag) {
@@ -385,7 +589,7 @@ private:
         }
     }
 
-    void InTagChar() {
+    [[gnu::always_inline]] void InTagChar() {
         if (s_.AttrName) {
             if (c_ == '=') {
                 s_.AttrName = 0;
@@ -409,7 +613,7 @@ private:
     }
 
     // The tag name collected from wordStart_ ends before end (gt: at a '>' that belongs to it).
-    void EndTagName(std::size_t end, bool gt) {
+    [[gnu::always_inline]] void EndTagName(std::size_t end, bool gt) {
         word_ = kNoWord;
         s_.InTag = gt ? 0 : 1;
         s_.AttrName = 1;
@@ -441,7 +645,7 @@ private:
     }
 
     // ---- Script body ----
-    void ScriptChar() {
+    [[gnu::always_inline]] void ScriptChar() {
         Put(p_, DefaultKind());
         if (c_ == '>' && p_ >= 8 && EqualsIgnoringCase(t_ + p_ - 8, "</script>")) {
             // The end of the script body; the last known tag is now a closing one.
@@ -496,7 +700,7 @@ private:
 
     // ---- Style body (inside an HTML comment) ----
     // Returns whether the character belongs to something CSS knows: a number, a word, the end tag.
-    bool CSSChar() {
+    [[gnu::always_inline]] bool CSSChar() {
         Put(p_, DefaultKind());
         if (c_ == '>' && p_ >= 7 && EqualsIgnoringCase(t_ + p_ - 7, "</style>")) {
             s_.StyleTag = 0;
@@ -527,10 +731,14 @@ private:
     const TLists& lists_;
     const char32_t* t_;
     std::size_t n_;
-    TScanState& s_;
+    // A copy of the state, so that writing kinds (bytes may alias anything) does not make the
+    // compiler reload it after every character.
+    TScanState s_;
     std::uint8_t* k_;
 
     std::size_t p_ = 0;
+    TRunKind runKind_ = kRunPlain;
+    std::size_t runsFrom_ = 0; // no run in HTML before this position (4 after the last '<')
     char32_t c_ = 0;
     bool ident_ = false;
     bool asX_ = false;                  // the character counts as 'x' for the next pair and window
@@ -618,9 +826,27 @@ void TPHPHighLight::SetJSMode() {
 void TPHPHighLight::ScanLine(std::u32string_view text, TScanState& state, std::uint8_t* kinds) const {
     const TLists lists{php_, html_, js_, css_};
     if (kinds) {
-        TLineScan<true>(lists, text, state, kinds).Run();
+        TLineScan<true, true> scan(lists, text, state, kinds);
+        scan.Run();
+        state = scan.State();
     } else {
-        TLineScan<false>(lists, text, state, nullptr).Run();
+        TLineScan<false, true> scan(lists, text, state, nullptr);
+        scan.Run();
+        state = scan.State();
+    }
+}
+
+void TPHPHighLight::ScanLineCharByChar(std::u32string_view text, TScanState& state,
+                                       std::uint8_t* kinds) const {
+    const TLists lists{php_, html_, js_, css_};
+    if (kinds) {
+        TLineScan<true, false> scan(lists, text, state, kinds);
+        scan.Run();
+        state = scan.State();
+    } else {
+        TLineScan<false, false> scan(lists, text, state, nullptr);
+        scan.Run();
+        state = scan.State();
     }
 }
 

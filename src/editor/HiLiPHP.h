@@ -71,6 +71,9 @@ public:
     // Scans text starting in state (which becomes the end state); when kinds is not null it receives
     // one kind per character of text.
     void ScanLine(std::u32string_view text, TScanState& state, std::uint8_t* kinds) const;
+    // The same scan taking every character on its own, without passing over runs of characters
+    // that only take a kind: the reference that ScanLine is tested against.
+    void ScanLineCharByChar(std::u32string_view text, TScanState& state, std::uint8_t* kinds) const;
 
     // How many lines were scanned for states since creation (rescans only, not HighlightLine's
     // own scan of the line it colours).

@@ -48,7 +48,8 @@ inline std::uint32_t KindColor(std::uint8_t kind) {
 }
 
 // The text a highlighter reads: the editor's logical lines, each a run of code points without its
-// line break. Line(i) must stay valid until the text changes.
+// line break. The view Line(i) returns is used before the next call of Line and before the text
+// changes, so an adapter may hand out a view of one reused buffer.
 class ISyntaxDocument {
 public:
     virtual ~ISyntaxDocument() = default;

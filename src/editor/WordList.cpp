@@ -3,6 +3,7 @@
 #include "WordList.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -11,15 +12,21 @@ constexpr char Upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Longest word a lookup takes; longer candidates cannot be in any list made of shorter words.
-constexpr std::size_t kLookupBuffer = 64;
+// FNV-1a, one step per character; the words are short.
+constexpr std::uint32_t kHashStart = 2166136261u;
+constexpr std::uint32_t HashStep(std::uint32_t h, char c) {
+    return (h ^ static_cast<unsigned char>(c)) * 16777619u;
+}
+constexpr std::uint32_t HashEnd(std::uint32_t h) {
+    return h ^ (h >> 15);
+}
 
 } // namespace
 
 TWordList::TWordList(std::string_view text) {
     std::string word;
     auto add = [&] {
-        if (!word.empty() && word.size() <= kLookupBuffer) {
+        if (!word.empty() && word.size() < kMaxLength) {
             words_.push_back(word);
         }
         word.clear();
@@ -39,16 +46,22 @@ TWordList::TWordList(std::string_view text) {
     while (size < words_.size() * 3) {
         size *= 2;
     }
-    slots_.assign(size, 0);
+    slots_.assign(size, TSlot{});
     mask_ = static_cast<std::uint32_t>(size - 1);
-    for (std::size_t i = 0; i < words_.size(); ++i) {
-        const std::string& w = words_[i];
-        maxLength_ = std::max(maxLength_, w.size());
-        std::uint32_t h = Hash(w.data(), w.size()) & mask_;
-        while (slots_[h] != 0) {
-            h = (h + 1) & mask_;
+    for (const std::string& w : words_) {
+        std::uint32_t h = kHashStart;
+        for (char c : w) {
+            h = HashStep(h, c);
         }
-        slots_[h] = static_cast<std::uint32_t>(i + 1);
+        h = HashEnd(h);
+        std::uint32_t i = h & mask_;
+        while (slots_[i].Length != 0) {
+            i = (i + 1) & mask_;
+        }
+        slots_[i] = TSlot{h, static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(w.size())};
+        pool_ += w;
+        maxLength_ = std::max(maxLength_, w.size());
+        lengths_ |= std::uint64_t{1} << w.size();
     }
 }
 
@@ -64,49 +77,46 @@ TWordList TWordList::FromResource(std::string_view name) {
     return list;
 }
 
-std::uint32_t TWordList::Hash(const char* s, std::size_t n) {
-    // FNV-1a; the words are short, so this costs a few cycles per character.
-    std::uint32_t h = 2166136261u;
-    for (std::size_t i = 0; i < n; ++i) {
-        h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
-    }
-    return h ^ (h >> 15);
-}
-
-bool TWordList::Find(const char* upper, std::size_t n) const {
-    std::uint32_t h = Hash(upper, n) & mask_;
-    while (const std::uint32_t slot = slots_[h]) {
-        const std::string& w = words_[slot - 1];
-        if (w.size() == n && std::equal(w.begin(), w.end(), upper)) {
+bool TWordList::Find(const char* upper, std::size_t n, std::uint32_t hash) const {
+    std::uint32_t i = hash & mask_;
+    while (slots_[i].Length != 0) {
+        const TSlot& s = slots_[i];
+        if (s.Hash == hash && s.Length == n && std::memcmp(pool_.data() + s.Offset, upper, n) == 0) {
             return true;
         }
-        h = (h + 1) & mask_;
+        i = (i + 1) & mask_;
     }
     return false;
 }
 
 bool TWordList::Contains(std::u32string_view word) const {
-    if (word.empty() || word.size() > maxLength_) {
+    const std::size_t n = word.size();
+    if (n >= kMaxLength || !(lengths_ >> n & 1)) {
         return false;
     }
-    char buf[kLookupBuffer];
-    for (std::size_t i = 0; i < word.size(); ++i) {
+    char buf[kMaxLength];
+    std::uint32_t h = kHashStart;
+    for (std::size_t i = 0; i < n; ++i) {
         const char32_t c = word[i];
         if (c >= 0x80) {
             return false;
         }
         buf[i] = Upper(static_cast<char>(c));
+        h = HashStep(h, buf[i]);
     }
-    return Find(buf, word.size());
+    return Find(buf, n, HashEnd(h));
 }
 
 bool TWordList::Contains(std::string_view word) const {
-    if (word.empty() || word.size() > maxLength_) {
+    const std::size_t n = word.size();
+    if (n >= kMaxLength || !(lengths_ >> n & 1)) {
         return false;
     }
-    char buf[kLookupBuffer];
-    for (std::size_t i = 0; i < word.size(); ++i) {
+    char buf[kMaxLength];
+    std::uint32_t h = kHashStart;
+    for (std::size_t i = 0; i < n; ++i) {
         buf[i] = Upper(word[i]);
+        h = HashStep(h, buf[i]);
     }
-    return Find(buf, word.size());
+    return Find(buf, n, HashEnd(h));
 }

@@ -30,13 +30,23 @@ public:
     // The words in upper case, sorted.
     const std::vector<std::string>& Words() const { return words_; }
 
+    // Words longer than this are never looked up.
+    static constexpr std::size_t kMaxLength = 64;
+
 private:
-    static std::uint32_t Hash(const char* s, std::size_t n);
-    bool Find(const char* upper, std::size_t n) const;
+    struct TSlot {
+        std::uint32_t Hash = 0;
+        std::uint32_t Offset = 0; // into pool_
+        std::uint32_t Length = 0; // 0: empty slot
+    };
+    bool Find(const char* upper, std::size_t n, std::uint32_t hash) const;
 
     std::vector<std::string> words_;
-    // Open addressing: index + 1 into words_, 0 for an empty slot; the size is a power of two.
-    std::vector<std::uint32_t> slots_;
+    std::string pool_; // the words one after another
+    // Open addressing with linear probing; the size is a power of two, at most a third used.
+    std::vector<TSlot> slots_;
     std::uint32_t mask_ = 0;
     std::size_t maxLength_ = 0;
+    // Bit n set when some word has n characters (n < 64): most candidates stop here.
+    std::uint64_t lengths_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -27,8 +28,8 @@ std::string WithoutSpaces(std::string_view s) {
     return r;
 }
 
-// U+DC80 (the raw byte 0x80 of a file that is not valid UTF-8) in UTF-8-like form for the table:
-// the table's texts are decoded with DecodeUtf8, so the raw byte is written as the invalid byte.
+// The table's texts are decoded with DecodeUtf8: the invalid byte 0x80 becomes the raw-byte code
+// point U+DC80, as a byte of a file that is not UTF-8 does in the editor.
 #define RAW80 "\x80"
 
 const TCase kCases[] = {
@@ -107,6 +108,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, HighlightCaseTest, ::testing::ValuesIn(kCases),
                              }
                              return name;
                          });
+
+TEST(HighlightScanTest, PassingOverRunsGivesTheSameAsCharacterByCharacter) {
+    // Random lines from pieces that matter to the rules, scanned from random start states.
+    const char32_t raw[] = {0xDC80, 0};
+    const std::u32string pieces[] = {
+        U"/*",   U"*/",       U"\"",        U"'",         U"\\",       U"<?php", U"<?PhP", U"?>",
+        U"<?",   U"<script>", U"</script>", U"<style>",   U"</style>", U"<!--",  U"-->",   U"<b ",
+        U"<",    U">",        U"=",         U" ",         U"x",        U"$a",    U"12",    U"#f0",
+        U"echo", U"var",      U"color",     U"font-size", U"//",       U"#",     U"é",     raw,
+        U"·",    U"abc_9",    U"/",         U"*",         U"-",        U"p",     U"hp",    U"?",
+    };
+    TVectorDocument doc;
+    const TPHPHighLight hl(doc);
+    std::mt19937 rng(3);
+    for (int i = 0; i < 20000; ++i) {
+        std::u32string line;
+        for (unsigned n = rng() % 12; n > 0; --n) {
+            line += pieces[rng() % std::size(pieces)];
+        }
+        TScanState start;
+        std::uint8_t* flags = &start.InBlockComment;
+        for (int f = 0; f < 10; ++f) {
+            flags[f] = rng() % 2;
+        }
+        start.InAttrValue = "\0\"'"[rng() % 3];
+        start.ScriptWord = 0;
+        TScanState fast = start;
+        TScanState slow = start;
+        std::vector<std::uint8_t> fastKinds(line.size(), 0xFF);
+        std::vector<std::uint8_t> slowKinds(line.size(), 0xEE);
+        hl.ScanLine(line, fast, fastKinds.data());
+        hl.ScanLineCharByChar(line, slow, slowKinds.data());
+        ASSERT_EQ(fastKinds, slowKinds) << textcodec::EncodeUtf8(line);
+        ASSERT_EQ(fast, slow) << textcodec::EncodeUtf8(line);
+        TScanState statesOnly = start;
+        hl.ScanLine(line, statesOnly, nullptr);
+        ASSERT_EQ(statesOnly, slow) << textcodec::EncodeUtf8(line);
+    }
+}
 
 TEST(HighlightModesTest, SetModeChangesTheInitialState) {
     TVectorDocument doc;
