@@ -94,6 +94,9 @@ public:
     bool IsShown() const override { return isVisible(); }
     void RefreshProjectView() override;
     void SaveEditorFile() override;
+    void RunStarted() override;
+    void RunDiagnostic(const std::string& line) override;
+    void WhileRunning() override;
     void ShowRunLog(const std::string& text, bool exists) override;
     void Minimize() override;
     void Restore() override;
@@ -158,6 +161,8 @@ private:
     void LeaveProject();
     void SetTabs(const std::vector<std::string>& texts, int selected);
     void Report(const std::string& text);
+    // Adds one diagnostics line to the execution log, coloured by its kind.
+    void AppendDiagnostic(const std::string& line);
     void Status(const QString& text);
     bool RequireProject();
 
@@ -178,4 +183,6 @@ private:
     bool activated_ = false;
     bool changingTabs_ = false;
     Qt::WindowStates stateBeforeRun_ = Qt::WindowNoState;
+    // The actions that were enabled when the run began (disabled while it runs).
+    std::vector<QAction*> actionsBeforeRun_;
 };
