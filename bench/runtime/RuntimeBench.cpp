@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     // 1. Start-up.
-    if (only != "calls") {
+    if (only == "" || only == "start") {
         rtkit::TTempDir dir;
         const std::string zip =
             rtkit::MakeZip({{"Main.php", "<?php Rem('x'); while (true) usleep(1000); ?>"}}, true);
@@ -152,10 +152,6 @@ int main(int argc, char** argv) {
             "start-up to first Rem: %.1f ms; php -r to first echo: %.1f ms; ratio %.2f (goal <= 1.5)\n",
             startOurs, startRef, startOurs / startRef);
     }
-    if (only == "start") {
-        return 0;
-    }
-
     // 3. The diagnostics channel.
     if (only == "" || only == "channel") {
         rtkit::TTempDir dir;
@@ -178,7 +174,7 @@ int main(int argc, char** argv) {
             "(goal <= 1.5)\n",
             lines, openMs, closedMs, openMs / closedMs);
     }
-    if (only == "channel") {
+    if (only == "channel" || only == "start") {
         return 0;
     }
 

@@ -1,5 +1,7 @@
 #include "CrashReport.h"
 
+#include "DiagChannel.h"
+
 #include <csignal>
 #include <cstring>
 
@@ -27,6 +29,7 @@ const TFatalSignal kSignals[] = {
 alignas(16) char g_altStack[64 * 1024];
 
 void OnFatalSignal(int sig) {
+    diag::FlushFromSignal();
     for (const TFatalSignal& s : kSignals) {
         if (s.Number == sig) {
             const ssize_t ignored = ::write(STDERR_FILENO, s.Line, std::strlen(s.Line));

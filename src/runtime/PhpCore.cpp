@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "Diag.h"
+#include "DiagChannel.h"
 
 #include "GuiLink.h"
 #include "ProgramPath.h"
@@ -105,6 +105,7 @@ TPHPCore::~TPHPCore() {
     executor_.reset();
     FlushLog();
     CloseLogFile();
+    diag::Flush();
     systemFunctions_.reset();
     if (PHPCore == this) {
         PHPCore = nullptr;
@@ -134,7 +135,7 @@ std::string TPHPCore::LogFileName() const {
 void TPHPCore::Log(const std::string& message) {
     if (message.compare(0, 3, "[#]") != 0) {
         if (IsDiagnostic(message)) {
-            WriteDiagLine(message);
+            diag::Line(message);
         }
         return;
     }
@@ -198,6 +199,7 @@ void TPHPCore::ShowBox(const std::string& caption, const std::string& text) {
 }
 
 void TPHPCore::EndWithoutEngine() {
+    diag::Flush();
     std::fflush(nullptr);
     std::_Exit(0);
 }

@@ -6,7 +6,7 @@
 // writes it whole, every later line is written in place of the final empty line and followed by a new
 // one, so the cost of a line does not grow with the log and a program killed while writing loses at
 // most that line. Every other message that names a problem or the script's output ("[>]", "[:]",
-// "[x]", "[!]", "[?]") goes to the diagnostics channel, the program's standard error.
+// "[x]", "[!]", "[?]") goes to the diagnostics channel, the program's standard error (DiagChannel).
 
 #include <functional>
 #include <memory>

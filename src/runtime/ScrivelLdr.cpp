@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "CrashReport.h"
-#include "Diag.h"
+#include "DiagChannel.h"
 #include "GuiLink.h"
 #include "PhpCore.h"
 
@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
         core.reset();
     } catch (const std::exception& e) {
         // Outside any script (reading Main.php, say): the run cannot go on.
-        WriteDiagLine(std::string("[!] The program stopped: ") + e.what());
+        runtime::diag::Line(std::string("[!] The program stopped: ") + e.what());
+        runtime::diag::Flush();
         return 1;
     }
     // The window side's windows and widget application end after the core.

@@ -154,6 +154,34 @@ TEST(Diagnostics, PackageModeNamesAResourceThePackageLacks) {
     EXPECT_THAT(LogMessages(ReadFile(dir.Path() + "/Pack.log")), ElementsAre("[#] 0"));
 }
 
+TEST(Diagnostics, OutputReachesTheReaderWhileTheProgramStillRuns) {
+    // Output lines may be gathered, but only for a moment: a line followed by a long computation is
+    // read long before the program ends.
+    TFolderProject p({{"Main.php", "<?php echo \"early\\n\"; usleep(3000000); Rem('late'); ?>"}});
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = Start(p.program, fds[1]);
+    close(fds[1]);
+    std::string got;
+    char buf[256];
+    while (got.find('\n') == std::string::npos) {
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) {
+            break;
+        }
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program had already ended";
+    EXPECT_EQ(got, "[>] early\n");
+    EXPECT_LT(seconds, 2.5);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(fds[0]);
+}
+
 TEST(Diagnostics, ProgramGoesOnWhenTheReaderOfTheChannelIsGone) {
     TFolderProject p(
         {{"Main.php", "<?php for ($i = 0; $i < 1000; $i++) { echo \"line $i\\n\"; } Rem('done'); ?>"}});
@@ -212,11 +240,12 @@ TEST(Runaway, EndlessFileGivesAWarningAndAnEmptyString) {
 
 TEST(Runaway, CrashIsReportedOnTheChannelAndInTheExitStatus) {
     // The engine's own recursion through an internal function has no bound: the stack runs out.
-    TFolderProject p(
-        {{"Main.php", "<?php Rem('before'); function f() { return array_map('f', [1]); } f(); ?>"}});
+    TFolderProject p({{"Main.php", "<?php Rem('before'); echo \"last words\\n\";\n"
+                                   "function f() { return array_map('f', [1]); } f(); ?>"}});
     const TRunResult r = RunProgram(p.program);
     EXPECT_EQ(r.ExitCode, 128 + SIGSEGV);
-    EXPECT_THAT(Diagnostics(r), Contains(StartsWith("[!] The program crashed: segmentation fault")));
+    EXPECT_THAT(Diagnostics(r),
+                ElementsAre("[>] last words", StartsWith("[!] The program crashed: segmentation fault")));
     EXPECT_THAT(LogMessages(p.Log()), ElementsAre("[#] before"));
 }
 
