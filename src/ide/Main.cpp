@@ -673,7 +673,9 @@ void TMainForm::ShowRunLog(const std::string& text, bool exists) {
     for (QAction* action : actionsBeforeRun_)
         action->setEnabled(true);
     actionsBeforeRun_.clear();
-    // The log file's lines, then what the program wrote to its diagnostics channel.
+    // The log file's lines in the box's own format, then what the program wrote to its diagnostics
+    // channel.
+    mmLog_->setCurrentCharFormat(QTextCharFormat());
     mmLog_->setPlainText(exists ? TSourceText::Decode(text).Text : QString());
     for (const std::string& line : logic_.RunDiagnostics())
         AppendDiagnostic(line);

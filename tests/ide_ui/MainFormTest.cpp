@@ -402,6 +402,9 @@ TEST_F(MainForm, RunShowsTheDiagnosticsBelowTheLogInColour) {
     auto colourOf = [&](int block) {
         return doc->findBlockByNumber(block).begin().fragment().charFormat().foreground().color();
     };
+    const QTextCharFormat logLine = doc->findBlockByNumber(0).begin().fragment().charFormat();
+    EXPECT_FALSE(logLine.hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_FALSE(logLine.font().bold());
     EXPECT_EQ(colourOf(3), colourOf(4));
     EXPECT_NE(colourOf(3), colourOf(2));
     EXPECT_NE(colourOf(3), form.Log()->palette().color(QPalette::Text));
