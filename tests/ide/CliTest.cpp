@@ -132,7 +132,9 @@ TEST_F(TDist, RunPrintsTheLogThenTheDiagnosticsAndEndsWithTheProgramsStatus) {
 
     // A program that crashes before it writes a line: no log (the earlier one is not passed off as
     // this run's), the crash on the channel, and the signal in the exit status.
-    dir.Write("Projects/Hello/Main.php", "<?php function f() { return array_map('f', [1]); } f(); ?>");
+    dir.Write("Projects/Hello/Main.php",
+              "<?php class R { public $i = 0; function __get($n) { return $this->{'p' . ++$this->i}; } }\n"
+              "(new R)->a; ?>");
     r = Ide({"--run", project});
     EXPECT_EQ(r.ExitCode, 128 + 11) << r.Stderr;
     EXPECT_EQ(r.Stdout, "");

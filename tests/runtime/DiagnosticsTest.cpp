@@ -238,10 +238,25 @@ TEST(Runaway, EndlessFileGivesAWarningAndAnEmptyString) {
                                   HasSubstr("\"/dev/zero\": the file is larger than 67108864 bytes"))));
 }
 
+TEST(Runaway, RecursionThroughInternalFunctionsIsStoppedBeforeTheStackRunsOut) {
+    TFolderProject p(
+        {{"Main.php", "<?php function f() { return array_map('f', [1]); }\n"
+                      "try { f(); } catch (Error $e) { Rem($e->getMessage()); } Rem('goes on'); ?>"}});
+    const TRunResult r = RunProgram(p.program);
+    EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+    EXPECT_THAT(
+        LogMessages(p.Log()),
+        ElementsAre("[#] The stack is nearly used up: the script recurses without end through array_map()",
+                    "[#] goes on"));
+}
+
 TEST(Runaway, CrashIsReportedOnTheChannelAndInTheExitStatus) {
-    // The engine's own recursion through an internal function has no bound: the stack runs out.
-    TFolderProject p({{"Main.php", "<?php Rem('before'); echo \"last words\\n\";\n"
-                                   "function f() { return array_map('f', [1]); } f(); ?>"}});
+    // A magic getter that reads ever new properties recurses in the engine without any internal
+    // function between the levels: the stack runs out.
+    TFolderProject p(
+        {{"Main.php", "<?php Rem('before'); echo \"last words\\n\";\n"
+                      "class R { public $i = 0; function __get($n) { return $this->{'p' . ++$this->i}; } }\n"
+                      "(new R)->a; ?>"}});
     const TRunResult r = RunProgram(p.program);
     EXPECT_EQ(r.ExitCode, 128 + SIGSEGV);
     EXPECT_THAT(Diagnostics(r),

@@ -691,6 +691,10 @@ public:
         if (engineStarted_) {
             SG(options) |= SAPI_OPTION_NO_CHDIR;
             ReserveObserverSlots();
+            // Script code that recurses through internal functions (array_map, usort, call_user_func
+            // with itself as callback) grows the machine stack, which the engine does not bound.
+            previousExecuteInternal_ = zend_execute_internal;
+            zend_execute_internal = GuardedExecuteInternal;
         }
         return engineStarted_;
     }
@@ -764,6 +768,7 @@ public:
 
     void StopEngine() override {
         if (engineStarted_) {
+            zend_execute_internal = previousExecuteInternal_;
             php_module_shutdown();
             engineStarted_ = false;
         }
@@ -942,6 +947,13 @@ private:
         return here < stackLow_ + kStackReserve;
     }
 
+public:
+    // Every call of an internal function: refused with an Error when the stack is nearly used up.
+    static void GuardedExecuteInternal(zend_execute_data* execute_data, zval* return_value);
+
+private:
+    void (*previousExecuteInternal_)(zend_execute_data*, zval*) = nullptr;
+
     IEngineHost& host_;
     sapi_module_struct sapi_{};
     zend_object_handlers handlers_{};
@@ -963,6 +975,21 @@ private:
 
 IEngineHost& Host() {
     return g_engine->HostRef();
+}
+
+void TEngine::GuardedExecuteInternal(zend_execute_data* execute_data, zval* return_value) {
+    if (g_engine->StackNearlyFull()) {
+        zend_throw_error(nullptr, "The stack is nearly used up: the script recurses without end through %s()",
+                         execute_data->func->common.function_name != nullptr
+                             ? ZSTR_VAL(execute_data->func->common.function_name)
+                             : "an internal function");
+        return;
+    }
+    if (g_engine->previousExecuteInternal_ != nullptr) {
+        g_engine->previousExecuteInternal_(execute_data, return_value);
+    } else {
+        execute_internal(execute_data, return_value);
+    }
 }
 
 // ---- the extension module's start-up and shutdown, the native method handlers ----
