@@ -51,9 +51,10 @@ final class KMNames
 
 /**
  * Finds where a window description stops reading as written: tags cut off, elements not closed or
- * closed by the wrong end tag, values in single quotes (which the reader skips), elements in places
- * where the library does not look. Mirrors what KMXmlTree reads, in one pass over the text. The first
- * problem of structure ends the check: what the reader makes of the rest follows from it.
+ * closed by the wrong end tag, values in single quotes (which the reader does not take as written),
+ * elements in places where the library does not look. Mirrors what KMXmlTree reads, in one pass over
+ * the text. The first problem of structure ends the check: what the reader makes of the rest follows
+ * from it.
  */
 final class KMDescriptionCheck
 {
@@ -81,7 +82,8 @@ final class KMDescriptionCheck
             }
             $line += substr_count($text, "\n", $pos, $lt - $pos);
             if (substr_compare($text, '<!--', $lt, 4) === 0) {
-                $end = strpos($text, '-->', $lt + 4);
+                // Like the reader: the first ">" that completes "-->" ends it ("<!-->" included).
+                $end = strpos($text, '-->', $lt + 2);
                 if ($end === false) {
                     $problems[] = "line $line: a comment \"<!--\" never ends; the reader stops here";
                     $open = [];

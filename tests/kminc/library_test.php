@@ -208,6 +208,7 @@ $descriptionCases = [
     ["<WINDOW id=\"A\"/>", ['line 1: the root element is <WINDOW>; windows must be inside a root element such as <Windows>, so none is made']],
     ["<Windows/>\n<Windows/>", ['line 2: "<Windows/>" comes after the root element ends and is not read']],
     ["<!-- c\n\n --><Windows>\n</Windows>", []],
+    ["<!--><Windows>\n</Windows>", []],
     ['no markup', ['line 1: the file holds no element']],
 ];
 foreach ($descriptionCases as [$text, $expected]) {
