@@ -20,13 +20,14 @@ mkdir -p "$projects"
 cp -r "$repo"/data/samples/* "$projects/"
 cp -r "$repo/data/KM.NewPrj" "$repo/data/KM.Inc" "$projects/"
 
-# A small project that logs a few lines and ends by itself, so that a run finishes unattended.
+# A small project that logs a few lines, writes a line of output, makes one mistake that its
+# diagnostics channel reports, and ends by itself, so that a run finishes unattended.
 greeter="$projects/Greeter"
 cp -r "$repo/data/KM.NewPrj" "$greeter"
 mv "$greeter/New.ksp" "$greeter/Greeter.ksp"
 sed -i 's/^Description=.*/Description=Writes a greeting to the log/; s/^Title=.*/Title=Greeter/; s/^ExeName=.*/ExeName=Greeter.exe/' \
     "$greeter/Greeter.ksp"
-printf '<?php\r\nRem("Hello from Greeter.");\r\nRem("2 + 3 = " . (2 + 3));\r\nRem("Done.");\r\n?>' >"$greeter/Main.php"
+printf '<?php\r\nRem("Hello from Greeter.");\r\nRem("2 + 3 = " . (2 + 3));\r\necho "Greeting written.\\n";\r\nFiles()->ReadFormFile("names.txt");\r\nRem("Done.");\r\n?>' >"$greeter/Main.php"
 
 loader="$work/loader"
 mkdir -p "$loader"

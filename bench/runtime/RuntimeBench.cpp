@@ -1,7 +1,9 @@
 // Benchmarks of the runtime, each against a reference measured in the same run:
 //  1. start-up of a built program to its first recorded Rem, against `php -r` to its first echo;
 //  2. 1,000,000 calls of a native method through the class bridge, against 1,000,000 calls of a plain
-//     PHP method.
+//     PHP method;
+//  3. a program that writes 100,000 output lines with its diagnostics channel read as the IDE reads it,
+//     against the same program with the channel closed.
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <spawn.h>
 
 #include "BridgeProbe.h"
+#include "SysFuncs.h"
 
 extern char** environ;
 
@@ -90,16 +93,47 @@ double PhpToFirstEcho() {
     return got ? ms : -1;
 }
 
+// Milliseconds the program takes from its start to its end with standard error closed.
+double RunWithChannelClosed(const std::string& program) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addclose(&fa, 2);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    const Clock::time_point start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, environ) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    waitpid(pid, nullptr, 0);
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The same with standard error read by the IDE's own capturing run; `lines` gets the lines read.
+double RunWithChannelRead(const std::string& program, std::size_t& lines) {
+    TSystemFunctions sys;
+    lines = 0;
+    const Clock::time_point start = Clock::now();
+    sys.RunAndCapture(program, "", 5,
+                      [&](std::string_view piece) {
+                          for (char c : piece) {
+                              lines += c == '\n' ? 1 : 0;
+                          }
+                      },
+                      {});
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // "calls" measures only the bridge, "start" only the start-up.
+    // "calls" measures only the bridge, "start" only the start-up, "channel" only the channel.
     const std::string only = argc > 1 ? argv[1] : "";
     setenv("SCRIVEL_UNATTENDED", "1", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     // 1. Start-up.
-    if (only != "calls") {
+    if (only == "" || only == "start") {
         rtkit::TTempDir dir;
         const std::string zip =
             rtkit::MakeZip({{"Main.php", "<?php Rem('x'); while (true) usleep(1000); ?>"}}, true);
@@ -118,7 +152,29 @@ int main(int argc, char** argv) {
             "start-up to first Rem: %.1f ms; php -r to first echo: %.1f ms; ratio %.2f (goal <= 1.5)\n",
             startOurs, startRef, startOurs / startRef);
     }
-    if (only == "start") {
+    // 3. The diagnostics channel.
+    if (only == "" || only == "channel") {
+        rtkit::TTempDir dir;
+        const std::string zip = rtkit::MakeZip(
+            {{"Main.php",
+              "<?php for ($i = 0; $i < 100000; $i++) { echo \"output line $i\\n\"; } Rem('done'); ?>"}},
+            true);
+        const std::string program = rtkit::MakeProgram(dir.Path(), "Chatty", rtkit::Trailer(zip));
+        std::vector<double> open, closed;
+        std::size_t lines = 0;
+        RunWithChannelClosed(program); // warm the file cache
+        for (int i = 0; i < 7; ++i) {
+            open.push_back(RunWithChannelRead(program, lines));
+            closed.push_back(RunWithChannelClosed(program));
+        }
+        const double openMs = Median(open);
+        const double closedMs = Median(closed);
+        std::printf(
+            "100,000 output lines, channel read (%zu lines): %.1f ms; channel closed: %.1f ms; ratio %.2f "
+            "(goal <= 1.5)\n",
+            lines, openMs, closedMs, openMs / closedMs);
+    }
+    if (only == "channel" || only == "start") {
         return 0;
     }
 

@@ -5,6 +5,11 @@
 // element (an instance of the project's class of the same name, which extends Win32Wnd) with all
 // its controls, and runs the message loop. A button click arrives as A()->WndEvent("...") and is
 // passed to the handler method of the window that holds the button.
+//
+// What the library finds wrong in a project (a description that does not read as written, windows or
+// controls without the id they need, ids used twice, a click whose handler is missing) it reports on
+// the program's diagnostics channel ("[?] ..." lines on standard error, shown by the IDE under the
+// execution log), never in the program's log and never to the user.
 
 if (class_exists('Win32App', false)) {
     return;
@@ -30,6 +35,177 @@ final class KMNames
             }
         }
         return 'Box';
+    }
+
+    /** Attribute names of CONTROL elements that some kind reads (lower case). */
+    public const ATTRIBUTES = ['type', 'id', 'x', 'y', 'w', 'h', 'anchors', 'text', 'bgcolor', 'fontfamily',
+                               'fontsize', 'fontstyle', 'fontcolor', 'bgimage', 'textfile', 'texthalign',
+                               'textshadow', 'onclick'];
+
+    /** Writes one line "[?] $text" on the diagnostics channel. */
+    public static function Diag(string $text): void
+    {
+        (Win32App::$Instance ?? new Win32AppBones())->Diag($text);
+    }
+}
+
+/**
+ * Finds where a window description stops reading as written: tags cut off, elements not closed or
+ * closed by the wrong end tag, values in single quotes (which the reader does not take as written),
+ * elements in places where the library does not look. Mirrors what KMXmlTree reads, in one pass over
+ * the text. The first problem of structure ends the check: what the reader makes of the rest follows
+ * from it.
+ */
+final class KMDescriptionCheck
+{
+    /** Problems reported at most; the count of the rest follows. */
+    private const MAX_PROBLEMS = 10;
+
+    /**
+     * The problems of $text, each "line N: ..." (line numbers from 1).
+     *
+     * @return array<int, string>
+     */
+    public static function Problems(string $text): array
+    {
+        $problems = [];
+        $size = strlen($text);
+        $pos = 0;
+        $line = 1;
+        /** @var array<int, array{0: string, 1: int}> open elements: name, line */
+        $open = [];
+        $rootDone = false;
+        while ($pos < $size) {
+            $lt = strpos($text, '<', $pos);
+            if ($lt === false) {
+                break;
+            }
+            $line += substr_count($text, "\n", $pos, $lt - $pos);
+            if (substr_compare($text, '<!--', $lt, 4) === 0) {
+                // Like the reader: the first ">" that completes "-->" ends it ("<!-->" included).
+                $end = strpos($text, '-->', $lt + 2);
+                if ($end === false) {
+                    $problems[] = "line $line: a comment \"<!--\" never ends; the reader stops here";
+                    $open = [];
+                    break;
+                }
+                $line += substr_count($text, "\n", $lt, $end + 3 - $lt);
+                $pos = $end + 3;
+                continue;
+            }
+            $gt = strpos($text, '>', $lt);
+            if ($gt === false) {
+                $problems[] = "line $line: the tag \"" . self::Excerpt(substr($text, $lt)) .
+                              '" never ends with ">"; the reader stops here';
+                $open = [];
+                break;
+            }
+            $tag = substr($text, $lt, $gt - $lt + 1);
+            $tagLine = $line;
+            $line += substr_count($tag, "\n");
+            $pos = $gt + 1;
+            if (strlen($tag) >= 2 && ($tag[1] === '?' || $tag[1] === '!')) {
+                if ($open !== [] || $rootDone) {
+                    $problems[] = "line $tagLine: \"" . self::Excerpt($tag) . '" inside the document is read as an element';
+                }
+                continue;
+            }
+            if (substr_count($tag, '"') % 2 !== 0) {
+                $problems[] = "line $tagLine: the tag \"" . self::Excerpt($tag) . '" ends at a ">" inside a ' .
+                              'quoted value (write &gt;) or a value lacks its closing quote; the reader ' .
+                              'goes wrong from here';
+                $open = [];
+                break;
+            }
+            if (preg_match('/[\s"]([A-Za-z_][A-Za-z0-9_.:-]*)\s*=\s*\'/', $tag, $m) === 1) {
+                $problems[] = "line $tagLine: the attribute {$m[1]} is in single quotes; the reader takes the next " .
+                              'value in double quotes for it (use double quotes)';
+            }
+            if ($rootDone) {
+                $problems[] = "line $tagLine: \"" . self::Excerpt($tag) . '" comes after the root element ends ' .
+                              'and is not read';
+                break;
+            }
+            if ($tag[1] === '/') {
+                $name = trim(substr($tag, 2, -1));
+                if ($open === []) {
+                    $problems[] = "line $tagLine: \"$tag\" closes no element";
+                    continue;
+                }
+                [$top, $topLine] = $open[count($open) - 1];
+                if ($tag !== "</$top>") {
+                    $problems[] = "line $tagLine: \"" . self::Excerpt($tag) . "\" does not close <$top> (line " .
+                                  "$topLine); the reader goes wrong from here";
+                    $open = [];
+                    break;
+                }
+                array_pop($open);
+                $rootDone = $open === [];
+                continue;
+            }
+            $name = self::NameOf($tag);
+            $depth = count($open);
+            if ($name === '') {
+                $problems[] = "line $tagLine: the tag \"" . self::Excerpt($tag) . '" has no element name';
+            } elseif ($depth === 0 && (strcasecmp($name, 'WINDOW') === 0 || strcasecmp($name, 'CONTROL') === 0)) {
+                $problems[] = "line $tagLine: the root element is <$name>; windows must be inside a root " .
+                              'element such as <Windows>, so none is made';
+            } elseif ($depth === 1 && strcasecmp($name, 'WINDOW') !== 0) {
+                $problems[] = "line $tagLine: <$name> is not a WINDOW; the library ignores it";
+            } elseif ($depth >= 2 && strcasecmp($name, 'CONTROL') !== 0 && self::InWindow($open)) {
+                $problems[] = "line $tagLine: <$name> is not a CONTROL; it is ignored with everything in it";
+            }
+            if (substr($tag, -2) === '/>') {
+                $rootDone = $depth === 0;
+            } else {
+                $open[] = [$name, $tagLine];
+            }
+        }
+        if ($open !== []) {
+            [$name, $openLine] = $open[count($open) - 1];
+            $more = count($open) > 1 ? ' (nor ' . (count($open) - 1) . ' element(s) around it)' : '';
+            $problems[] = "line $openLine: <$name> is never closed$more; the end of the file closes it";
+        }
+        if (!$rootDone && $open === [] && $problems === []) {
+            $problems[] = 'line 1: the file holds no element';
+        }
+        if (count($problems) > self::MAX_PROBLEMS) {
+            $more = count($problems) - self::MAX_PROBLEMS;
+            $problems = array_slice($problems, 0, self::MAX_PROBLEMS);
+            $problems[] = "... and $more more";
+        }
+        return $problems;
+    }
+
+    /** The element name at the start of a start tag, as the reader takes it. */
+    private static function NameOf(string $tag): string
+    {
+        $name = '';
+        $len = strlen($tag);
+        for ($i = 1; $i < $len && KMXmlTree::IsNameChar($tag[$i]); $i++) {
+            $name .= $tag[$i];
+        }
+        return $name;
+    }
+
+    /** True when the open elements below the root are a WINDOW and CONTROLs. */
+    private static function InWindow(array $open): bool
+    {
+        if (count($open) < 2 || strcasecmp($open[1][0], 'WINDOW') !== 0) {
+            return false;
+        }
+        for ($i = 2; $i < count($open); $i++) {
+            if (strcasecmp($open[$i][0], 'CONTROL') !== 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    private static function Excerpt(string $text): string
+    {
+        $text = preg_replace('/\s+/', ' ', $text);
+        return strlen($text) > 40 ? substr($text, 0, 37) . '...' : $text;
     }
 }
 
@@ -73,8 +249,14 @@ class Win32App extends Win32AppBones
         $this->ResourceFile = $resourceFile;
         $text = (string)$this->GetResource($resourceFile);
         $tree = new KMXmlTree();
-        if ($text === '' || $tree->LoadFromString($text) === null) {
-            Rem("KM.Inc: the window description \"$resourceFile\" is missing or holds no element.");
+        if ($text === '') {
+            KMNames::Diag("The window description \"$resourceFile\" is missing or empty.");
+            return 0;
+        }
+        foreach (KMDescriptionCheck::Problems($text) as $problem) {
+            KMNames::Diag("$resourceFile: $problem");
+        }
+        if ($tree->LoadFromString($text) === null) {
             return 0;
         }
         $this->Description = $tree;
@@ -95,12 +277,16 @@ class Win32App extends Win32AppBones
     public function CreateWindow(KMXmlNode $element): ?Win32Wnd
     {
         $id = $element->GetAttribute('id');
+        if ($id === '') {
+            KMNames::Diag('A WINDOW without an id is skipped: the id names the window and its class.');
+            return null;
+        }
         if (!KMNames::IsIdentifier($id)) {
-            Rem("KM.Inc: a window with the id \"$id\" is skipped: the id must be a valid PHP class name.");
+            KMNames::Diag("The window with the id \"$id\" is skipped: the id must be a valid PHP class name.");
             return null;
         }
         if ($this->Wnd($id) !== null) {
-            Rem("KM.Inc: a second window with the id \"$id\" is skipped.");
+            KMNames::Diag("A second window with the id \"$id\" is skipped: window ids must be unique.");
             return null;
         }
         $wnd = $this->NewWindowObject($id);
@@ -182,8 +368,12 @@ class Win32App extends Win32AppBones
             $method = $event;
             [$wnd, $sender] = $this->FindHandlerWindow($method);
         }
-        if ($wnd === null || !self::IsHandler($wnd, $method)) {
-            Rem("KM.Inc: no handler for the event \"$event\".");
+        if ($wnd === null) {
+            KMNames::Diag("No window for the event \"$event\".");
+            return false;
+        }
+        if (!self::IsHandler($wnd, $method)) {
+            KMNames::Diag('The window class ' . get_class($wnd) . " has no handler $method() for the event \"$event\".");
             return false;
         }
         $previous = $wnd->Sender;
@@ -192,9 +382,9 @@ class Win32App extends Win32AppBones
             $wnd->$method();
         } catch (Throwable $e) {
             $where = get_class($wnd) . '::' . $method;
-            Rem("KM.Inc: $where failed: " . $e->getMessage());
-            Alert("Error in $where: " . $e->getMessage() . ' (' . basename($e->getFile()) . ', line ' .
-                  $e->getLine() . ')');
+            $at = ' (' . basename($e->getFile()) . ', line ' . $e->getLine() . ')';
+            KMNames::Diag("$where failed: " . get_class($e) . ': ' . $e->getMessage() . $at);
+            Alert("Error in $where: " . $e->getMessage() . $at);
         } finally {
             $wnd->Sender = $previous;
         }
@@ -261,17 +451,17 @@ class Win32App extends Win32AppBones
             Uses($id);
         }
         if (!class_exists($id, false)) {
-            Rem("KM.Inc: no class $id (file \"$id.php\"); the window has no handlers.");
+            KMNames::Diag("No class $id (file \"$id.php\"); the window has no handlers.");
             return new Win32Wnd();
         }
         if (!is_subclass_of($id, 'Win32Wnd')) {
-            Rem("KM.Inc: the class $id does not extend Win32Wnd; the window has no handlers.");
+            KMNames::Diag("The class $id does not extend Win32Wnd; the window has no handlers.");
             return new Win32Wnd();
         }
         try {
             return new $id();
         } catch (Throwable $e) {
-            Rem("KM.Inc: the class $id cannot be created (" . $e->getMessage() . '); the window has no handlers.');
+            KMNames::Diag("The class $id cannot be created (" . $e->getMessage() . '); the window has no handlers.');
             return new Win32Wnd();
         }
     }
@@ -320,6 +510,7 @@ class Win32Wnd extends Win32WndBones
         $ctl = new Win32Ctl();
         $ctl->BuildFromElement($this, $parent, $element);
         $this->Controls[] = $ctl;
+        $this->CheckId($ctl);
         $this->IndexControl($ctl);
         foreach ($element->ChildrenNamed('CONTROL') as $child) {
             $this->CreateControl($child, $ctl);
@@ -426,6 +617,23 @@ class Win32Wnd extends Win32WndBones
         $this->IndexControl($ctl);
     }
 
+    /** Reports a control that the script cannot reach as it would expect. */
+    private function CheckId(Win32Ctl $ctl): void
+    {
+        $where = $this->WndId !== '' ? $this->WndId : get_class($this);
+        $caption = $ctl->Get('text') !== '' ? ' "' . $ctl->Get('text') . '"' : '';
+        if ($ctl->CtlId === '') {
+            if ($ctl->Kind === 'Button' && $ctl->Get('onClick') !== '') {
+                KMNames::Diag("$where: the Button$caption has the handler " . $ctl->Get('onClick') .
+                              ' but no id; while it runs, $this->Sender is null.');
+            } elseif (in_array($ctl->Kind, ['Input', 'Check', 'Option'], true)) {
+                KMNames::Diag("$where: the {$ctl->Kind}$caption has no id, so the script cannot read it by name.");
+            }
+        } elseif ($this->Ctl($ctl->CtlId) !== null) {
+            KMNames::Diag("$where: a second control with the id \"{$ctl->CtlId}\"; \$this->{$ctl->CtlId} is the first.");
+        }
+    }
+
     /** The first control of an id keeps it. */
     private function IndexControl(Win32Ctl $ctl): void
     {
@@ -510,12 +718,20 @@ class Win32Ctl extends Win32CtlBones
 
     public function __get($name): mixed
     {
-        $value = parent::__get($name);
-        if ($value !== null) {
-            return $value;
-        }
         $key = strtolower((string)$name);
-        return isset($this->Attr[$key]) ? $this->Attr[$key][1] : null;
+        if ($key === 'text') {
+            // What the control shows now (for an Input: what the user typed).
+            $value = parent::__get($name);
+            if ($value !== null) {
+                return $value;
+            }
+        }
+        if (isset($this->Attr[$key])) {
+            return $this->Attr[$key][1];
+        }
+        // An attribute that was never set reads as null; any other name goes to the runtime, which
+        // reports a name no control has.
+        return in_array($key, KMNames::ATTRIBUTES, true) ? null : parent::__get($name);
     }
 
     public function __isset($name): bool
@@ -593,7 +809,7 @@ class Win32Ctl extends Win32CtlBones
         }
         $wndId = $this->Wnd !== null ? $this->Wnd->WndId : '';
         if (!KMNames::IsIdentifier($handler) || !KMNames::IsIdentifier($wndId)) {
-            Rem("KM.Inc: the click handler \"$handler\" of a control in \"$wndId\" is not a valid method name; clicks are ignored.");
+            KMNames::Diag("The click handler \"$handler\" of a control in \"$wndId\" is not a valid method name; clicks are ignored.");
             return '';
         }
         $ctlId = KMNames::IsIdentifier($this->CtlId) ? $this->CtlId : '';

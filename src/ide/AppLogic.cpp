@@ -138,21 +138,47 @@ bool TAppLogic::Build() {
 }
 
 bool TAppLogic::Run() {
+    if (running_)
+        return false;
+    // Taken once: the project may change while the program runs.
     const std::string program = ProgramPath();
+    const std::string logPath = LogFileOf(program);
     std::error_code ec;
     if (objects_.Project().Store.ReadString("Build.ExeName").empty() || !fs::is_regular_file(program, ec)) {
         Alert("Executable is not found!");
         return false;
     }
-    if (view_)
+    // A log left by an earlier run must not pass for this run's.
+    if (!fs::remove(logPath, ec) && ec && ec != std::errc::no_such_file_or_directory) {
+        ReportError("The log of the previous run cannot be removed: " + logPath + "\n" + ec.message());
+        return false;
+    }
+    runLog_.clear();
+    runLogExists_ = false;
+    runOutput_.Clear();
+    runOutcome_ = {};
+    running_ = true;
+    if (view_) {
+        view_->RunStarted();
         view_->Minimize();
-    sys_.RunAndWait(program, objects_.Project().Store.ReadString("Run.Parameters"), 5);
+    }
+    auto onLine = [this](const std::string& line) {
+        if (view_)
+            view_->RunDiagnostic(line);
+    };
+    runOutcome_ = sys_.RunAndCapture(
+        program, objects_.Project().Store.ReadString("Run.Parameters"), 5,
+        [&](std::string_view piece) { runOutput_.Add(piece, onLine); },
+        [this] {
+            if (view_)
+                view_->WhileRunning();
+        });
+    runOutput_.Finish(onLine);
+    running_ = false;
     if (view_)
         view_->Restore();
 
-    runLog_.clear();
-    runLogExists_ = false;
-    std::ifstream in(LogPath(), std::ios::binary);
+    std::ifstream in(logPath, std::ios::binary);
     if (in) {
         runLog_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         runLogExists_ = true;

@@ -5,6 +5,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "RunOutput.h"
+#include "SysFuncs.h"
 
 class TAppObjects;
 class TSystemFunctions;
@@ -25,7 +29,14 @@ public:
     virtual void ProjectFilesReloaded() {}
     // Settings of the project changed in memory (a build raised Version.Build): the grid shows them.
     virtual void ProjectSettingsChanged() {}
-    // The execution log box shows `text` (the run's log file) or is cleared when there is none.
+    // A run begins: the execution log box empties.
+    virtual void RunStarted() {}
+    // One line the running program wrote to its diagnostics channel, as it arrives.
+    virtual void RunDiagnostic(const std::string& /*line*/) {}
+    // Called at least every 30 ms while the program runs: the window dispatches its events.
+    virtual void WhileRunning() {}
+    // The execution log box shows `text` (the run's log file) or is cleared when there is none; the
+    // run's diagnostics follow below it.
     virtual void ShowRunLog(const std::string& /*text*/, bool /*exists*/) {}
     // Minimise and restore the IDE around a run.
     virtual void Minimize() {}
@@ -76,7 +87,9 @@ public:
     // Builds the current project; an error is reported and gives false (Version.Build then unchanged).
     bool Build();
     // Runs the built program and waits for it: "Executable is not found!" when it is missing (false).
-    // The IDE is minimised meanwhile; afterwards the run's log file is loaded (RunLog).
+    // The log of an earlier run is removed first (false, reported, when it cannot be). The IDE is
+    // minimised meanwhile and kept responsive; what the program writes to its standard error is
+    // collected (RunDiagnostics) and shown as it comes; afterwards the run's log file is loaded (RunLog).
     bool Run();
     // The main window's Run action: SaveAll, Build and, when the build succeeded, Run.
     bool SaveBuildRun();
@@ -92,6 +105,11 @@ public:
     // The log text loaded after the last Run (empty when none was there).
     const std::string& RunLog() const { return runLog_; }
     bool RunLogExists() const { return runLogExists_; }
+    // The lines the last run wrote to its diagnostics channel, and how it ended.
+    const std::vector<std::string>& RunDiagnostics() const { return runOutput_.Lines(); }
+    const TRunOutcome& RunOutcome() const { return runOutcome_; }
+    // True while Run waits for the program.
+    bool Running() const { return running_; }
 
 private:
     TAppObjects& objects_;
@@ -103,6 +121,9 @@ private:
     std::string loaderFolder_;
     std::string runLog_;
     bool runLogExists_ = false;
+    TRunOutput runOutput_;
+    TRunOutcome runOutcome_;
+    bool running_ = false;
 };
 
 // The log file of a program: its path with the extension replaced by ".log", or with ".log" appended

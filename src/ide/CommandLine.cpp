@@ -75,5 +75,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return 1;
     out << logic.RunLog();
     out.flush();
-    return 0;
+    for (const std::string& line : logic.RunDiagnostics())
+        err << line << "\n";
+    const TRunOutcome& outcome = logic.RunOutcome();
+    if (!outcome.Started)
+        err << "Scrivel: the program " << logic.ProgramPath() << " could not be started\n";
+    err.flush();
+    return outcome.ShellStatus();
 }

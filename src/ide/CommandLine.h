@@ -2,7 +2,11 @@
 // The IDE's command line, usable without a display:
 //   Scrivel --build FILE.ksp   opens the project, saves it, builds it, saves it again (with the raised
 //                              build number) and prints the program's path
-//   Scrivel --run FILE.ksp     the same, then runs the program, waits for it and prints its log
+//   Scrivel --run FILE.ksp     the same, then runs the program (the log of an earlier run removed
+//                              first), waits for it, prints its log on standard output and then the
+//                              lines it wrote to its diagnostics channel on standard error, and exits
+//                              with the program's exit status (128 + the signal when a signal ended
+//                              it, 127 when it could not be started)
 // A project that cannot be opened, saved or built ends with exit code 1 and one line on standard
 // error; wrong arguments with exit code 2.
 

@@ -23,7 +23,10 @@
 #include <QStatusBar>
 #include <QStyleOptionTab>
 #include <QStylePainter>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -39,6 +42,7 @@
 #include "MainWindowFactory.h"
 #include "NewPrj.h"
 #include "PrjList.h"
+#include "RunOutput.h"
 #include "SafeSave.h"
 #include "SrcPage.h"
 #include "SysFuncs.h"
@@ -753,12 +757,65 @@ void TMainForm::CommitEdits() {
     vlePrj_->CommitEdit();
 }
 
-void TMainForm::ShowRunLog(const std::string& text, bool exists) {
-    if (!exists) {
-        mmLog_->clear();
-        return;
+void TMainForm::RunStarted() {
+    mmLog_->clear();
+    // Nothing but the running program's window while it runs: no second run, no other project.
+    actionsBeforeRun_.clear();
+    for (QAction* action : actions_) {
+        if (action->isEnabled()) {
+            actionsBeforeRun_.push_back(action);
+            action->setEnabled(false);
+        }
     }
-    mmLog_->setPlainText(TSourceText::Decode(text).Text);
+}
+
+void TMainForm::RunDiagnostic(const std::string& line) {
+    AppendDiagnostic(line);
+}
+
+void TMainForm::WhileRunning() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void TMainForm::AppendDiagnostic(const std::string& line) {
+    QTextCharFormat format;
+    switch (DiagKindOf(line)) {
+    case TDiagKind::Error:
+        format.setForeground(QColor(0xB0, 0x00, 0x00));
+        format.setFontWeight(QFont::Bold);
+        break;
+    case TDiagKind::Warning:
+        format.setForeground(QColor(0x9A, 0x50, 0x00));
+        format.setFontWeight(QFont::Bold);
+        break;
+    case TDiagKind::Output:
+        format.setForeground(QColor(0x30, 0x30, 0x30));
+        break;
+    case TDiagKind::Other:
+        format.setForeground(QColor(0x50, 0x50, 0x50));
+        break;
+    }
+    std::string shown = line;
+    if (!shown.empty() && shown.back() == '\r')
+        shown.pop_back();
+    QTextCursor cursor(mmLog_->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!cursor.block().text().isEmpty())
+        cursor.insertBlock(QTextBlockFormat(), format);
+    cursor.insertText(TSourceText::Decode(shown).Text, format);
+    mmLog_->moveCursor(QTextCursor::End);
+}
+
+void TMainForm::ShowRunLog(const std::string& text, bool exists) {
+    for (QAction* action : actionsBeforeRun_)
+        action->setEnabled(true);
+    actionsBeforeRun_.clear();
+    // The log file's lines in the box's own format, then what the program wrote to its diagnostics
+    // channel.
+    mmLog_->setCurrentCharFormat(QTextCharFormat());
+    mmLog_->setPlainText(exists ? TSourceText::Decode(text).Text : QString());
+    for (const std::string& line : logic_.RunDiagnostics())
+        AppendDiagnostic(line);
     mmLog_->moveCursor(QTextCursor::End);
 }
 
@@ -938,9 +995,23 @@ void TMainForm::ToggleMoveLock() {
 void TMainForm::RunProject() {
     if (!RequireProject())
         return;
+    if (logic_.Running())
+        return;
     Status("Building and running...");
     const bool ran = logic_.SaveBuildRun();
-    Status(ran ? QString("The program has ended.") : QString("The program was not run."));
+    if (!ran) {
+        Status("The program was not run.");
+        return;
+    }
+    const TRunOutcome& outcome = logic_.RunOutcome();
+    if (!outcome.Started)
+        Status("The program could not be started.");
+    else if (!outcome.Exited)
+        Status(QString("The program was ended by signal %1.").arg(outcome.Signal));
+    else if (outcome.ExitCode != 0)
+        Status(QString("The program has ended with exit code %1.").arg(outcome.ExitCode));
+    else
+        Status("The program has ended.");
 }
 
 void TMainForm::Configuration() {
@@ -1023,6 +1094,12 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // The IDE waits for the program it started; it closes after that.
+    if (logic_.Running()) {
+        Status("The program is still running: close it first.");
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }

@@ -105,6 +105,9 @@ public:
     void CommitEdits() override;
     void ProjectFilesReloaded() override;
     void ProjectSettingsChanged() override;
+    void RunStarted() override;
+    void RunDiagnostic(const std::string& line) override;
+    void WhileRunning() override;
     void ShowRunLog(const std::string& text, bool exists) override;
     void Minimize() override;
     void Restore() override;
@@ -182,6 +185,8 @@ private:
     // The open project's files, its folder and the editor's file are watched.
     void WatchProjectFiles();
     void Report(const std::string& text);
+    // Adds one diagnostics line to the execution log, coloured by its kind.
+    void AppendDiagnostic(const std::string& line);
     void Status(const QString& text);
     bool RequireProject();
 
@@ -206,4 +211,6 @@ private:
     bool checkingDisk_ = false;
     bool reloadPending_ = false;
     Qt::WindowStates stateBeforeRun_ = Qt::WindowNoState;
+    // The actions that were enabled when the run began (disabled while it runs).
+    std::vector<QAction*> actionsBeforeRun_;
 };

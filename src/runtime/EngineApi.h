@@ -13,7 +13,7 @@
 namespace runtime {
 
 // Version of this interface; the module refuses a loader built against another one.
-inline constexpr int kEngineApiVersion = 2;
+inline constexpr int kEngineApiVersion = 3;
 // The engine module API the module is built for (PHP 8.2).
 inline constexpr long kEngineModuleApi = 20220829;
 // Exported C entry points of the engine module.
@@ -57,6 +57,10 @@ public:
     // During a property assignment: the assigned value's bytes when it is a string.
     virtual bool AssignedString(std::string& text) const = 0;
     virtual bool IsAssignment() const = 0;
+    // True for a property read (a "get_" method dispatched by __get).
+    virtual bool IsPropertyRead() const = 0;
+    // The class of the object on which the dispatch runs, as the script names it.
+    virtual std::string ObjectClass() const = 0;
 
     // A property of the object on which the dispatch runs; "?" when missing or not a string.
     virtual std::string ReadProperty(std::string_view name) const = 0;
@@ -66,6 +70,8 @@ public:
     virtual void ReturnNull() = 0;
     virtual void ReturnBool(bool b) = 0;
     virtual void ReturnInt(std::int64_t i) = 0;
+    // The result is a string; when it would not fit in the script's memory limit the result is an
+    // empty string and a warning says why.
     virtual void ReturnString(std::string_view s) = 0;
 
     // Raises a PHP warning in the running script.
@@ -93,6 +99,10 @@ public:
 
     // The native classes, in registration order, and their dispatch. `className` is the name of the
     // class at the root of the object's ancestry.
+    //
+    // The engine module calls every method of the host inside a guard: an exception thrown by the host
+    // becomes a PHP warning and the call's defined default result (null, false, 0); no C++ exception
+    // reaches the engine.
     virtual std::vector<std::string> ClassNames() const = 0;
     virtual void CallMethod(std::string_view className, std::string_view methodName, IKestrumCall& call) = 0;
     // The native methods of the class named `className`: every distinct name (ignoring case, first
@@ -106,6 +116,10 @@ public:
                                 IKestrumCall& call) = 0;
 };
 
+// How many code texts may run inside each other (Main.php, units included with Uses, events, code
+// typed into the debug console).
+inline constexpr int kMaxCodeNesting = 64;
+
 // The engine as the loader drives it. One per process.
 class IEngine {
 public:
@@ -113,12 +127,17 @@ public:
     // Starts the engine with the extension module "Kestrum Library" and the native classes that the
     // host names at this moment. False when the engine's module start-up fails.
     virtual bool StartEngine(const std::string& programPath) = 0;
+    // The program's command-line arguments as scripts see them in $argv (the program path first) and
+    // $argc; set before the request starts.
+    virtual void SetArguments(const std::vector<std::string>& argv) = 0;
     // Starts the request. False when it fails; no code can run then.
     virtual bool StartRequest() = 0;
     // Sets one INI entry at system level; false when the engine refuses it.
     virtual bool SetIniEntry(const std::string& name, const std::string& value) = 0;
     // Runs one code text as the content of a PHP file named `scriptName`. A fatal error abandons this
-    // text only. Re-entrant (event code runs nested inside native calls).
+    // text only. Re-entrant (event code runs nested inside native calls), but bounded: a text that
+    // would nest deeper than kMaxCodeNesting texts (or too close to the end of the stack) is not run,
+    // and the running script gets an Error naming the cycle that led there.
     virtual void Execute(const std::string& code, const std::string& scriptName) = 0;
     // Ends the request, then shuts the engine down.
     virtual void StopRequest() = 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DiagChannel.h"
 #include "LoaderIcon.h"
 #include "PhpCore.h"
 #include "ProgramPath.h"
@@ -39,6 +40,7 @@ IGuiModule* Open(TState& s) {
             s.failed = true;
             const std::string message =
                 std::string("Required library \"") + kGuiModuleName + "\" is not found (" + error + ").";
+            diag::Flush();
             std::fprintf(stderr, "%s: %s\n", s.title.c_str(), message.c_str());
             std::fflush(stderr);
             if (PHPCore != nullptr) {
@@ -87,6 +89,8 @@ const std::string& Title() {
 }
 
 void ShowMessage(const std::string& text, const std::string& caption) {
+    // Output waiting for the channel comes before the box (which may print to standard error).
+    diag::Flush();
     if (IGuiModule* m = Require()) {
         m->ShowMessage(text, caption);
         return;

@@ -41,7 +41,9 @@ std::uint64_t TNativeObjects::ParseId(std::string_view text) {
 
 // ---- TKestrumClass ----
 
-void TKestrumClass::SetProp(const std::string&, const std::string&) {}
+bool TKestrumClass::SetProp(const std::string&, const std::string&) {
+    return false;
+}
 
 void TKestrumClass::AddMethod(std::string name, THandler handler) {
     methods_.push_back(TNamedMethod{std::move(name), std::move(handler)});
@@ -219,12 +221,14 @@ std::vector<std::string> TKestrumClasses::ClassNames() const {
     return names;
 }
 
-void TKestrumClasses::CallMethod(std::string_view className, std::string_view methodName,
+bool TKestrumClasses::CallMethod(std::string_view className, std::string_view methodName,
                                  IKestrumCall& call) {
     const TMethodGroup* group = FindGroup(className, methodName);
-    if (group != nullptr) {
-        RunGroup(*group, call);
+    if (group == nullptr) {
+        return false;
     }
+    RunGroup(*group, call);
+    return true;
 }
 
 void TKestrumClasses::CallSlot(int slot, IKestrumCall& call) {
@@ -241,14 +245,16 @@ void TKestrumClasses::RunGroup(const TMethodGroup& group, IKestrumCall& call) {
     }
 }
 
-void TKestrumClasses::AssignProperty(std::string_view className, const std::string& name,
+bool TKestrumClasses::AssignProperty(std::string_view className, const std::string& name,
                                      const std::string& value, IKestrumCall& call) {
     TScope scope(*this, call);
+    bool known = false;
     for (const auto& cls : items_) {
         if (ascii::SameText(cls->GetName(), className)) {
-            cls->SetProp(name, value);
+            known = cls->SetProp(name, value) || known;
         }
     }
+    return known;
 }
 
 } // namespace runtime

@@ -68,8 +68,8 @@ public:
     // The PHP class name.
     virtual std::string GetName() const = 0;
     // Assignment of a property that the PHP object does not declare; `value` is the value as text.
-    // The default ignores it.
-    virtual void SetProp(const std::string& name, const std::string& value);
+    // True when the class knows the property; the default ignores every assignment (false).
+    virtual bool SetProp(const std::string& name, const std::string& value);
 
     const std::vector<TNamedMethod>& Methods() const { return methods_; }
 
@@ -136,10 +136,10 @@ public:
 
     // Dispatch: every method named `methodName` (ignoring case) of every class named `className`
     // (ignoring case), in registration and definition order; nothing when none matches (the result
-    // stays null).
-    void CallMethod(std::string_view className, std::string_view methodName, IKestrumCall& call);
-    // SetProp of every class named `className`.
-    void AssignProperty(std::string_view className, const std::string& name, const std::string& value,
+    // stays null). False when no method matched.
+    bool CallMethod(std::string_view className, std::string_view methodName, IKestrumCall& call);
+    // SetProp of every class named `className`; false when none of them knows the property.
+    bool AssignProperty(std::string_view className, const std::string& name, const std::string& value,
                         IKestrumCall& call);
 
     // Method slots: one per (class name, method name) pair ignoring case, numbered from 0. The engine

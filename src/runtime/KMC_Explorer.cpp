@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "DiagChannel.h"
 #include "GuiLink.h"
 #include "PhpCore.h"
 
@@ -42,7 +43,8 @@ void TKMC_Explorer::OpenFolder() {
 }
 
 void TKMC_Explorer::ShellOpen(const std::string& target) {
-    // The shell reports its own failure; the script is not told.
+    // The shell reports its own failure; the script is not told. Unattended, it prints instead.
+    diag::Flush();
     if (IGuiModule* gui = gui::Require()) {
         gui->ShellOpen(target);
     }

@@ -1,6 +1,7 @@
 #include "KMC_Files.h"
 
 #include <memory>
+#include <new>
 
 #include "GuiLink.h"
 #include "SysFuncs.h"
@@ -36,9 +37,12 @@ void TKMC_Files::ReadFromFile() {
     const std::string name = GetArgString(0);
     std::unique_ptr<TSystemFunctions> own;
     try {
-        ReturnString(System(own).ReadFileData(name));
+        ReturnString(System(own).ReadFileData(name, kMaxReadBytes));
     } catch (const EInOutError& e) {
         Call().Warning("Files::ReadFromFile: " + std::string(e.what()));
+        ReturnString("");
+    } catch (const std::bad_alloc&) {
+        Call().Warning("Files::ReadFromFile: not enough memory to read \"" + name + "\"");
         ReturnString("");
     }
 }

@@ -56,10 +56,10 @@ void TKMC_GuiClass::Run(std::size_t index) {
     }
 }
 
-void TKMC_GuiClass::SetProp(const std::string& name, const std::string& value) {
-    if (TKestrumClass* real = Real()) {
-        real->SetProp(name, value);
-    }
+bool TKMC_GuiClass::SetProp(const std::string& name, const std::string& value) {
+    // Without the window side the warning has said enough.
+    TKestrumClass* real = Real();
+    return real == nullptr || real->SetProp(name, value);
 }
 
 } // namespace runtime

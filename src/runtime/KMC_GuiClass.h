@@ -20,7 +20,7 @@ public:
 
     void DefineMethods() override;
     std::string GetName() const override { return name_; }
-    void SetProp(const std::string& name, const std::string& value) override;
+    bool SetProp(const std::string& name, const std::string& value) override;
 
     // The method names of the window side's classes that scripts reach.
     static const std::vector<std::string>& Win32WndMethods();

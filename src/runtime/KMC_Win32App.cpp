@@ -14,13 +14,16 @@ void TKMC_Win32App::DefineMethods() {
     AddMethod("get_ExeName", [this] { GetExeName(); });
     AddMethod("get_ExePath", [this] { GetExePath(); });
     AddMethod("GetResource", [this] { GetResource(); });
+    AddMethod("Diag", [this] { Diag(); });
 }
 
-void TKMC_Win32App::SetProp(const std::string& name, const std::string& value) {
-    if (ascii::SameText(name, "title")) {
-        // The title alone needs no window side.
-        gui::SetTitle(value);
+bool TKMC_Win32App::SetProp(const std::string& name, const std::string& value) {
+    if (!ascii::SameText(name, "title")) {
+        return false;
     }
+    // The title alone needs no window side.
+    gui::SetTitle(value);
+    return true;
 }
 
 void TKMC_Win32App::ProcessMessages() {
@@ -42,6 +45,12 @@ void TKMC_Win32App::GetExeName() {
 
 void TKMC_Win32App::GetExePath() {
     ReturnString(PHPCore != nullptr ? PHPCore->GetExePath() : std::string());
+}
+
+void TKMC_Win32App::Diag() {
+    if (PHPCore != nullptr) {
+        PHPCore->Log("[?] " + GetArgText(0));
+    }
 }
 
 void TKMC_Win32App::GetResource() {

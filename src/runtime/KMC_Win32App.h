@@ -1,6 +1,6 @@
 #pragma once
-// Win32AppBones: the application as scripts see it: the message pump, the program's path, resources
-// and the application title.
+// Win32AppBones: the application as scripts see it: the message pump, the program's path, resources,
+// the application title, and a line on the diagnostics channel.
 
 #include "KMC.h"
 
@@ -12,7 +12,7 @@ public:
     void DefineMethods() override;
     std::string GetName() const override { return "Win32AppBones"; }
     // "title" sets the application title (the caption of every message box); others are ignored.
-    void SetProp(const std::string& name, const std::string& value) override;
+    bool SetProp(const std::string& name, const std::string& value) override;
 
 private:
     void ProcessMessages();
@@ -20,6 +20,8 @@ private:
     void GetExeName();
     void GetExePath();
     void GetResource();
+    // Diag(text): the line "[?] text" on the diagnostics channel (not in the log).
+    void Diag();
 };
 
 } // namespace runtime

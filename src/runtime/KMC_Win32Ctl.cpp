@@ -43,8 +43,14 @@ void TKMC_Win32Ctl::InternalCreate() {
     for (const TKeyValue& kv : ArrayToPairs(3)) {
         node.SetAttribute(kv.Key, kv.Value);
     }
-    node.SetAttribute("type", GetArgString(1));
+    const std::string kind = GetArgString(1);
+    node.SetAttribute("type", kind);
     node.SetAttribute("onClick", GetArgString(2));
+    if (!kind.empty() && !KnownKind(kind) && PHPCore != nullptr) {
+        const std::string id = node.GetAttribute("id");
+        PHPCore->Log("[?] Unknown control type \"" + kind + "\"" +
+                     (id.empty() ? std::string() : " (control \"" + id + "\")") + ": a Box is made");
+    }
 
     QWidget* control = Factory().CreateControl(node, parent);
     control->show();
@@ -54,6 +60,15 @@ void TKMC_Win32Ctl::InternalCreate() {
 }
 
 TKMC_Win32Ctl::~TKMC_Win32Ctl() = default;
+
+bool TKMC_Win32Ctl::KnownKind(const std::string& kind) {
+    for (const std::string& name : Factory().KindNames()) {
+        if (ascii::SameText(name, kind)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 const TKSControls& TKMC_Win32Ctl::Factory() {
     if (factory_ == nullptr) {
@@ -67,11 +82,13 @@ const TKSControls& TKMC_Win32Ctl::Factory() {
     return *factory_;
 }
 
-void TKMC_Win32Ctl::SetProp(const std::string& name, const std::string& value) {
+bool TKMC_Win32Ctl::SetProp(const std::string& name, const std::string& value) {
+    // Every name is an attribute of the control.
     QWidget* control = GetNativeObject<QWidget>();
     if (IKSControl* ctl = QueryKSControl(control)) {
         ctl->SetAttribute(name, value);
     }
+    return true;
 }
 
 void TKMC_Win32Ctl::GetText() {

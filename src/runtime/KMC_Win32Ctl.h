@@ -19,7 +19,7 @@ public:
     void DefineMethods() override;
     std::string GetName() const override { return "Win32CtlBones"; }
     // Every undeclared property is handed to the control's attribute setter.
-    void SetProp(const std::string& name, const std::string& value) override;
+    bool SetProp(const std::string& name, const std::string& value) override;
 
 private:
     void InternalCreate();
@@ -29,6 +29,8 @@ private:
     QWidget* ParentOf(int index) const;
     // The control factory of the run, made on first use.
     const TKSControls& Factory();
+    // True when `kind` names one of the factory's kinds (ignoring case).
+    bool KnownKind(const std::string& kind);
 
     std::unique_ptr<TKSControls> factory_;
 };

@@ -99,19 +99,20 @@ void TKMC_Win32Wnd::DefineMethods() {
     AddMethod("get_Visible", [this] { GetVisible(); });
 }
 
-void TKMC_Win32Wnd::SetProp(const std::string& name, const std::string& value) {
+bool TKMC_Win32Wnd::SetProp(const std::string& name, const std::string& value) {
     if (!ascii::SameText(name, "visible")) {
-        return;
+        return false;
     }
     TKSWindow* w = GetNativeObject<TKSWindow>();
     if (w == nullptr) {
-        return;
+        return true;
     }
     if (value == "0") {
         w->hide();
     } else {
         ShowWindow(w);
     }
+    return true;
 }
 
 int TKMC_Win32Wnd::FadeDuration() const {

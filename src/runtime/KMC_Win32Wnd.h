@@ -19,7 +19,7 @@ public:
     void DefineMethods() override;
     std::string GetName() const override { return "Win32WndBones"; }
     // "visible": "0" hides the window, any other text shows it; others are ignored.
-    void SetProp(const std::string& name, const std::string& value) override;
+    bool SetProp(const std::string& name, const std::string& value) override;
 
     // Default duration of FadeIn and FadeOut without an argument, in milliseconds.
     static constexpr int kDefaultFadeMs = 300;

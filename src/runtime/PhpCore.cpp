@@ -1,10 +1,15 @@
 #include "PhpCore.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "DiagChannel.h"
 
 #include "GuiLink.h"
 #include "ProgramPath.h"
@@ -35,7 +40,42 @@ std::string TimeStamp() {
     return buf;
 }
 
+// Writes all of `data` at `offset`; false on any failure.
+bool WriteAt(int fd, const std::string& data, off_t offset) {
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::pwrite(fd, p, left, offset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
 } // namespace
+
+bool IsDiagnostic(const std::string& message) {
+    if (message.size() < 3 || message[0] != '[' || message[2] != ']') {
+        return false;
+    }
+    switch (message[1]) {
+    case '>':
+    case ':':
+    case 'x':
+    case '!':
+    case '?':
+        return true;
+    default:
+        return false;
+    }
+}
 
 TPHPCore::TPHPCore() : TPHPCore(TOptions{}) {}
 
@@ -49,6 +89,9 @@ TPHPCore::TPHPCore(TOptions options) {
     executor_ = std::make_unique<TPHPExecutor>(
         *this,
         options.Classes ? std::move(options.Classes) : TPHPExecutor::TClassFactory(RegisterRuntimeClasses));
+    std::vector<std::string> argv{exeName_};
+    argv.insert(argv.end(), options.Arguments.begin(), options.Arguments.end());
+    executor_->SetArguments(std::move(argv));
     std::string documents =
         options.DocumentsFolder.empty() ? systemFunctions_->GetDocumentsFolder() : options.DocumentsFolder;
     resManager_ = std::make_unique<TResManager>(exeName_, std::move(documents),
@@ -61,6 +104,8 @@ TPHPCore::~TPHPCore() {
     resManager_.reset();
     executor_.reset();
     FlushLog();
+    CloseLogFile();
+    diag::Flush();
     systemFunctions_.reset();
     if (PHPCore == this) {
         PHPCore = nullptr;
@@ -89,23 +134,60 @@ std::string TPHPCore::LogFileName() const {
 
 void TPHPCore::Log(const std::string& message) {
     if (message.compare(0, 3, "[#]") != 0) {
+        if (IsDiagnostic(message)) {
+            diag::Line(message);
+        }
         return;
     }
-    logText_ += TimeStamp();
-    logText_ += message;
-    logText_ += "\r\n";
+    std::string line = TimeStamp();
+    line += message;
+    line += "\r\n";
+    logText_ += line;
     if (OnLogText) {
         OnLogText(logText_);
     }
-    FlushLog();
+    if (!AppendLogLine(line)) {
+        RewriteLogFile();
+    }
 }
 
 void TPHPCore::FlushLog() {
-    std::ofstream out(LogFileName(), std::ios::binary | std::ios::trunc);
-    if (!out) {
+    if (logFile_ < 0) {
+        RewriteLogFile();
+    }
+}
+
+void TPHPCore::RewriteLogFile() {
+    CloseLogFile();
+    const int fd = ::open(LogFileName().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
         return;
     }
-    out << logText_ << "\r\n";
+    if (!WriteAt(fd, logText_ + "\r\n", 0)) {
+        ::close(fd);
+        return;
+    }
+    logFile_ = fd;
+}
+
+bool TPHPCore::AppendLogLine(const std::string& line) {
+    if (logFile_ < 0) {
+        return false;
+    }
+    // The file holds the text before this line and CR LF: the line replaces that CR LF.
+    const auto offset = static_cast<off_t>(logText_.size() - line.size());
+    if (!WriteAt(logFile_, line + "\r\n", offset)) {
+        CloseLogFile();
+        return false;
+    }
+    return true;
+}
+
+void TPHPCore::CloseLogFile() {
+    if (logFile_ >= 0) {
+        ::close(logFile_);
+        logFile_ = -1;
+    }
 }
 
 void TPHPCore::ShowAlert(const std::string& text) {
@@ -117,6 +199,7 @@ void TPHPCore::ShowBox(const std::string& caption, const std::string& text) {
 }
 
 void TPHPCore::EndWithoutEngine() {
+    diag::Flush();
     std::fflush(nullptr);
     std::_Exit(0);
 }

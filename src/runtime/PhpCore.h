@@ -1,12 +1,17 @@
 #pragma once
 // The core of a run of ScrivelLdr: creates the run's single objects in a fixed order, starts the PHP
 // engine, runs the project's Main.php to its end, shuts the engine down, and owns the execution log.
-// Only lines that scripts write with Rem ("[#]") are recorded; the log file beside the program is
-// rewritten after every recorded line and once more at the end.
+// Only lines that scripts write with Rem ("[#]") are recorded. The log file beside the program always
+// holds the recorded lines followed by one empty line: the first recorded line (or the end of the run)
+// writes it whole, every later line is written in place of the final empty line and followed by a new
+// one, so the cost of a line does not grow with the log and a program killed while writing loses at
+// most that line. Every other message that names a problem or the script's output ("[>]", "[:]",
+// "[x]", "[!]", "[?]") goes to the diagnostics channel, the program's standard error (DiagChannel).
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PhpExec.h"
 #include "ResMgr.h"
@@ -24,6 +29,9 @@ public:
         TPHPExecutor::TClassFactory Classes;
         // The user's documents folder ending with "/"; the system's when empty.
         std::string DocumentsFolder;
+        // The arguments the program was started with, after its own path; scripts see them in $argv
+        // (after the program's full path) and $argc.
+        std::vector<std::string> Arguments;
     };
 
     TPHPCore();
@@ -32,9 +40,11 @@ public:
     TPHPCore(const TPHPCore&) = delete;
     TPHPCore& operator=(const TPHPCore&) = delete;
 
-    // Offers one message to the log: only messages beginning with "[#]" are recorded.
+    // Offers one message to the log: only messages beginning with "[#]" are recorded; those with a
+    // prefix of the diagnostics channel are written there (see IsDiagnostic).
     void Log(const std::string& message) override;
-    // Rewrites the log file from LogText, followed by one more CR LF. Failures are ignored.
+    // Makes the log file hold LogText followed by one more CR LF, writing it whole unless it already
+    // does. Failures are ignored (the next recorded line tries again).
     void FlushLog();
     void ShowAlert(const std::string& text) override;
     void ShowBox(const std::string& caption, const std::string& text) override;
@@ -68,12 +78,24 @@ public:
 private:
     std::string ProgramFileName() const;
 
+    // Writes the log file whole (LogText and CR LF) and keeps it open for the lines that follow.
+    void RewriteLogFile();
+    // Writes `line` (with its CR LF) over the file's final CR LF and adds a new one.
+    bool AppendLogLine(const std::string& line);
+    void CloseLogFile();
+
     std::string exeName_;
     std::string logText_;
+    // The log file while it holds exactly LogText and CR LF; -1 otherwise.
+    int logFile_ = -1;
     std::unique_ptr<TSystemFunctions> systemFunctions_;
     std::unique_ptr<TPHPExecutor> executor_;
     std::unique_ptr<TResManager> resManager_;
 };
+
+// True for messages that the diagnostics channel carries: script output ("[>]"), engine messages
+// ("[:]"), failures ("[x]", "[!]") and the runtime's findings about the script ("[?]").
+bool IsDiagnostic(const std::string& message);
 
 // The core of the running program; nullptr outside its life.
 extern TPHPCore* PHPCore;

@@ -44,6 +44,7 @@ void TPHPExecutor::Start() {
         classFactory_(*classes_);
     }
     engine_->StartEngine(core_.GetExeName());
+    engine_->SetArguments(argv_);
     requestStarted_ = engine_->StartRequest();
     if (!requestStarted_) {
         return;
@@ -112,14 +113,46 @@ void TPHPExecutor::WriteOutput(std::string_view bytes) {
     std::size_t start = 0;
     std::size_t lf;
     while ((lf = outputBuffer_.find('\n', start)) != std::string::npos) {
-        core_.Log("[>] " + outputBuffer_.substr(start, lf - start));
+        OutputLine(outputBuffer_.substr(start, lf - start));
         start = lf + 1;
     }
     outputBuffer_.erase(0, start);
+    // Output that never ends a line must not grow without bound: it goes on as lines of this length.
+    while (outputBuffer_.size() > kMaxPendingOutput) {
+        OutputLine(outputBuffer_.substr(0, kMaxPendingOutput));
+        outputBuffer_.erase(0, kMaxPendingOutput);
+    }
+}
+
+void TPHPExecutor::OutputLine(std::string line) {
+    if (expectedNext_ < expectedCopy_.size()) {
+        if (line == expectedCopy_[expectedNext_]) {
+            // The log would discard the line anyway; the channel has the message already.
+            ++expectedNext_;
+            return;
+        }
+        expectedCopy_.clear();
+        expectedNext_ = 0;
+    }
+    core_.Log("[>] " + line);
 }
 
 void TPHPExecutor::LogMessage(std::string_view message) {
     const std::string text(message);
+    // The engine logs "PHP {Kind}:  {text}" and then prints "\n{Kind}: {text}\n" into the output.
+    expectedCopy_.clear();
+    expectedNext_ = 0;
+    const auto colon = text.find(":  ");
+    if (text.compare(0, 4, "PHP ") == 0 && colon != std::string::npos) {
+        const std::string copy = "\n" + text.substr(4, colon + 1 - 4) + " " + text.substr(colon + 3);
+        std::size_t start = 0;
+        std::size_t lf;
+        while ((lf = copy.find('\n', start)) != std::string::npos) {
+            expectedCopy_.push_back(copy.substr(start, lf - start));
+            start = lf + 1;
+        }
+        expectedCopy_.push_back(copy.substr(start));
+    }
     core_.Log("[:] " + text);
     core_.ShowAlert(text);
 }
@@ -166,16 +199,30 @@ std::vector<std::string> TPHPExecutor::ClassNames() const {
 }
 
 void TPHPExecutor::CallMethod(std::string_view className, std::string_view methodName, IKestrumCall& call) {
-    if (classes_ != nullptr) {
-        classes_->CallMethod(className, methodName, call);
+    if (classes_ == nullptr || classes_->CallMethod(className, methodName, call)) {
+        return;
+    }
+    std::string owner = call.ObjectClass();
+    if (owner.empty()) {
+        owner = className;
+    }
+    if (call.IsPropertyRead() && methodName.size() > 4) {
+        core_.Log("[?] " + owner + "::$" + std::string(methodName.substr(4)) + " is not defined");
+    } else {
+        core_.Log("[?] " + owner + "::" + std::string(methodName) + "() is not defined");
     }
 }
 
 void TPHPExecutor::AssignProperty(std::string_view className, const std::string& name,
                                   const std::string& value, IKestrumCall& call) {
-    if (classes_ != nullptr) {
-        classes_->AssignProperty(className, name, value, call);
+    if (classes_ == nullptr || classes_->AssignProperty(className, name, value, call)) {
+        return;
     }
+    std::string owner = call.ObjectClass();
+    if (owner.empty()) {
+        owner = className;
+    }
+    core_.Log("[?] " + owner + "::$" + name + " is not defined: the value assigned is not kept");
 }
 
 std::vector<std::string> TPHPExecutor::MethodNames(std::string_view className) const {

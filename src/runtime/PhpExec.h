@@ -2,7 +2,10 @@
 // The script executor: drives the PHP engine for one run. It loads the engine, starts it with the
 // extension module and the native classes, starts the request, applies the runtime's INI settings,
 // creates the global objects and runs code texts. Script output becomes "[>]" log lines and messages
-// that the engine logs become "[:]" log lines and message boxes.
+// that the engine logs become "[:]" log lines and message boxes; both reach the diagnostics channel
+// through the log (an error that the engine also prints into the output reaches the channel once, as
+// its "[:]" line). A call of a method or property that no native class has, and an assignment that no
+// native class keeps, are reported on the channel as "[?]" lines.
 
 #include <functional>
 #include <memory>
@@ -33,6 +36,9 @@ public:
     // Registers the native classes into a fresh registry at every engine start.
     using TClassFactory = std::function<void(TKestrumClasses&)>;
 
+    // Longest output line kept waiting for its line feed; longer output is offered as a line of its own.
+    static constexpr std::size_t kMaxPendingOutput = 1u << 20;
+
     TPHPExecutor(IRuntimeCore& core, TClassFactory classes);
     ~TPHPExecutor() override;
     TPHPExecutor(const TPHPExecutor&) = delete;
@@ -41,6 +47,8 @@ public:
     // Loads the engine library. False (after the "[x]" log line) when it is missing or not the
     // expected engine; the caller then ends the process.
     bool LoadEngineLibrary();
+    // The program's arguments for $argv and $argc (the program path first); set before Start.
+    void SetArguments(std::vector<std::string> argv) { argv_ = std::move(argv); }
     // Starts the engine, registers the native classes, starts the request, applies the INI settings
     // and creates the global objects.
     void Start();
@@ -79,6 +87,8 @@ public:
 private:
     void SetIniEntry(const std::string& name, const std::string& value);
     void CreateObjects();
+    // Offers one output line to the log, unless it is the expected copy of an engine message.
+    void OutputLine(std::string line);
 
     IRuntimeCore& core_;
     TClassFactory classFactory_;
@@ -88,6 +98,11 @@ private:
     bool requestStarted_ = false;
     // Output of the script that has not yet ended with a line feed (shared by all nesting levels).
     std::string outputBuffer_;
+    // The lines in which the engine is about to print the message it has just logged (display_errors):
+    // the next output lines, when they match, are that copy.
+    std::vector<std::string> expectedCopy_;
+    std::size_t expectedNext_ = 0;
+    std::vector<std::string> argv_;
 };
 
 } // namespace runtime

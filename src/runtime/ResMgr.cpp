@@ -136,6 +136,10 @@ std::string TResManager::GetResource(const std::string& name) {
         data.clear();
     }
     log_("[.] ZIP: \"" + name + "\" = " + std::to_string(data.size()) + " bytes.");
+    if (data.empty() && !pack_->Contains(name)) {
+        // Not a message of the log (which has none for this case): the diagnostics channel only.
+        log_("[?] Res \"" + name + "\" is not in the package.");
+    }
     return data;
 }
 

@@ -3,7 +3,8 @@
 // ("[?] Files::NoSuchMethod() is not defined", "[:] ...", "[>] ...") written to standard error,
 // unbuffered, one write per line so that lines from several places never interleave. The IDE reads
 // this stream from the programs it starts. Any embedded line break is written as a blank, so a
-// message is always exactly one line.
+// message is always exactly one line. A channel that is closed or whose reader has gone is given up
+// for the rest of the process (the program must ignore SIGPIPE, or the first such write ends it).
 
 #include <cerrno>
 #include <string>
@@ -12,6 +13,10 @@
 #include <unistd.h>
 
 inline void WriteDiagLine(std::string_view message) {
+    static bool broken = false;
+    if (broken) {
+        return;
+    }
     std::string line;
     line.reserve(message.size() + 1);
     for (char c : message) {
@@ -25,6 +30,9 @@ inline void WriteDiagLine(std::string_view message) {
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
+            }
+            if (errno == EBADF || errno == EPIPE) {
+                broken = true;
             }
             return; // a closed or broken channel is not the program's problem
         }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -64,6 +66,10 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 } // namespace
 
 std::string TSystemFunctions::ReadFileData(const std::string& fileName) const {
+    return ReadFileData(fileName, std::string().max_size());
+}
+
+std::string TSystemFunctions::ReadFileData(const std::string& fileName, std::size_t maxBytes) const {
     FilePtr f(std::fopen(fileName.c_str(), "rb"));
     if (!f)
         Fail(fileName, errno);
@@ -72,6 +78,8 @@ std::string TSystemFunctions::ReadFileData(const std::string& fileName) const {
     char buf[65536];
     for (;;) {
         const size_t n = std::fread(buf, 1, sizeof buf, f.get());
+        if (n > maxBytes - data.size())
+            throw EInOutError(fileName, "the file is larger than " + std::to_string(maxBytes) + " bytes");
         data.append(buf, n);
         if (n < sizeof buf) {
             if (std::ferror(f.get()))
@@ -218,16 +226,19 @@ std::vector<std::string> SplitParameters(const std::string& parameters) {
     return args;
 }
 
-void TSystemFunctions::RunAndWait(const std::string& target, const std::string& parameters,
-                                  int /*showCommand*/) const {
+namespace {
+
+// Starts `target` in its own folder with the arguments of `parameters`; its standard error goes to
+// `errorFd` when that is not -1. 0 when nothing could be started.
+pid_t StartProgram(const std::string& target, const std::string& parameters, int errorFd) {
     if (target.empty())
-        return;
+        return 0;
     // The program runs in its own folder; its path is made absolute first so that changing folder
     // does not change which file is started.
     std::error_code ec;
     const std::filesystem::path program = std::filesystem::absolute(target, ec);
     if (ec)
-        return;
+        return 0;
     const std::string programPath = program.string();
     const std::string folder = program.parent_path().string();
 
@@ -240,17 +251,19 @@ void TSystemFunctions::RunAndWait(const std::string& target, const std::string& 
 
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0)
-        return;
+        return 0;
     std::unique_ptr<posix_spawn_file_actions_t, int (*)(posix_spawn_file_actions_t*)> actionsGuard(
         &actions, posix_spawn_file_actions_destroy);
     if (!folder.empty() && posix_spawn_file_actions_addchdir_np(&actions, folder.c_str()) != 0)
-        return;
+        return 0;
+    if (errorFd >= 0 && posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO) != 0)
+        return 0;
 
     // The program starts as from a desktop: no blocked signals and default signal handling, whatever
     // this process has changed for itself.
     posix_spawnattr_t attr;
     if (posix_spawnattr_init(&attr) != 0)
-        return;
+        return 0;
     std::unique_ptr<posix_spawnattr_t, int (*)(posix_spawnattr_t*)> attrGuard(&attr, posix_spawnattr_destroy);
     sigset_t none, all;
     sigemptyset(&none);
@@ -261,8 +274,42 @@ void TSystemFunctions::RunAndWait(const std::string& target, const std::string& 
 
     pid_t pid = 0;
     if (posix_spawn(&pid, programPath.c_str(), &actions, &attr, argv.data(), environ) != 0)
-        return; // cannot be started: missing, not executable, folder gone
+        return 0; // cannot be started: missing, not executable, folder gone
+    return pid;
+}
 
+void RecordStatus(int status, TRunOutcome& outcome) {
+    if (WIFEXITED(status)) {
+        outcome.Exited = true;
+        outcome.ExitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        outcome.Signal = WTERMSIG(status);
+    }
+}
+
+// Reads what is waiting in the non-blocking `fd`; false at its end (or on an error).
+bool ReadAvailable(int fd, const std::function<void(std::string_view)>& onData) {
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            if (onData)
+                onData(std::string_view(buf, static_cast<std::size_t>(n)));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
+} // namespace
+
+void TSystemFunctions::RunAndWait(const std::string& target, const std::string& parameters,
+                                  int /*showCommand*/) const {
+    const pid_t pid = StartProgram(target, parameters, -1);
+    if (pid <= 0)
+        return;
     for (;;) {
         int status = 0;
         const pid_t r = waitpid(pid, &status, WNOHANG);
@@ -270,6 +317,52 @@ void TSystemFunctions::RunAndWait(const std::string& target, const std::string& 
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
+}
+
+TRunOutcome TSystemFunctions::RunAndCapture(const std::string& target, const std::string& parameters,
+                                            int /*showCommand*/,
+                                            const std::function<void(std::string_view)>& onError,
+                                            const std::function<void()>& whileRunning) const {
+    TRunOutcome outcome;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return outcome;
+    const pid_t pid = StartProgram(target, parameters, fds[1]);
+    ::close(fds[1]);
+    const int readFd = fds[0];
+    if (pid <= 0) {
+        ::close(readFd);
+        return outcome;
+    }
+    outcome.Started = true;
+    ::fcntl(readFd, F_SETFL, ::fcntl(readFd, F_GETFL) | O_NONBLOCK);
+    bool open = true;
+    for (;;) {
+        // Woken at once by new output, so a program that writes a lot never waits for the reader.
+        if (open) {
+            pollfd p{readFd, POLLIN, 0};
+            if (::poll(&p, 1, 30) > 0)
+                open = ReadAvailable(readFd, onError);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            RecordStatus(status, outcome);
+            break;
+        }
+        if (r < 0 && errno != EINTR)
+            break;
+        if (whileRunning)
+            whileRunning();
+    }
+    // What the program wrote just before it ended; a program it started may keep the channel open, so
+    // only what is there now is read.
+    if (open)
+        ReadAvailable(readFd, onError);
+    ::close(readFd);
+    return outcome;
 }
 
 #ifndef SCRIVEL_SYSFUNCS_NO_GUI

@@ -5,8 +5,10 @@
 // Built with SCRIVEL_SYSFUNCS_NO_GUI (the runtime loader, which starts without Qt) the folder browser
 // and CloseAllForms are left out; everything else needs no Qt.
 
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A file that could not be opened, read or written. what() names the file and the system's reason.
@@ -19,6 +21,18 @@ public:
 private:
     std::string fileName_;
     std::string reason_;
+};
+
+// How a program started by RunAndCapture ended.
+struct TRunOutcome {
+    // False when the program could not be started at all.
+    bool Started = false;
+    // True when it ended by itself (ExitCode holds its status); false when a signal ended it.
+    bool Exited = false;
+    int ExitCode = 0;
+    int Signal = 0;
+    // The status a shell would report: the exit code, 128 + the signal, or 127 when nothing started.
+    int ShellStatus() const { return !Started ? 127 : Exited ? ExitCode : 128 + Signal; }
 };
 
 class TSystemFunctions {
@@ -36,6 +50,9 @@ public:
 
     // The whole file as bytes (NUL bytes included). Throws EInOutError.
     std::string ReadFileData(const std::string& fileName) const;
+    // The same for a file of at most `maxBytes` bytes; a longer or endless one (/dev/zero) throws
+    // EInOutError saying so, after reading no more than one buffer beyond the limit.
+    std::string ReadFileData(const std::string& fileName, std::size_t maxBytes) const;
     // Creates or truncates the file and writes all bytes. Throws EInOutError.
     void WriteFileData(const std::string& fileName, const std::string& data) const;
 
@@ -53,6 +70,14 @@ public:
     // cannot be started returns at once. `showCommand` is the show state asked for; the program's own
     // windows decide how they appear.
     void RunAndWait(const std::string& target, const std::string& parameters, int showCommand) const;
+
+    // RunAndWait that reads what the program writes to its standard error while it runs: `onError` is
+    // given each piece as it arrives, and `whileRunning` is called at least every 30 ms until the
+    // program has ended (a window dispatches its events there, so it stays responsive). After the end
+    // whatever the program left in the channel is read (not what a program it started goes on writing).
+    TRunOutcome RunAndCapture(const std::string& target, const std::string& parameters, int showCommand,
+                              const std::function<void(std::string_view)>& onError,
+                              const std::function<void()>& whileRunning) const;
 };
 
 // The program's one object; nullptr when none exists.

@@ -119,6 +119,29 @@ TEST_F(TDist, RunBuildsRunsTheRealLoaderAndPrintsTheProgramLog) {
     EXPECT_TRUE(Exists(dir.Path() + "Projects/Hello/exe/libscrivel_php.so"));
 }
 
+TEST_F(TDist, RunPrintsTheLogThenTheDiagnosticsAndEndsWithTheProgramsStatus) {
+    Assemble(true);
+    dir.Write("Projects/Hello/Main.php",
+              "<?php Rem('hello'); echo \"out\\n\"; Files()->Nope(); Rem('end'); ?>");
+    TRunResult r = Ide({"--run", project});
+    ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+    const std::string log = ReadFile(dir.Path() + "Projects/Hello/exe/Hello.log");
+    EXPECT_NE(log.find(" [#] end\r\n"), std::string::npos) << log;
+    EXPECT_EQ(r.Stdout, log);
+    EXPECT_EQ(r.Stderr, "[>] out\n[?] Files::Nope() is not defined\n");
+
+    // A program that crashes before it writes a line: no log (the earlier one is not passed off as
+    // this run's), the crash on the channel, and the signal in the exit status.
+    dir.Write("Projects/Hello/Main.php",
+              "<?php class R { public $i = 0; function __get($n) { return $this->{'p' . ++$this->i}; } }\n"
+              "(new R)->a; ?>");
+    r = Ide({"--run", project});
+    EXPECT_EQ(r.ExitCode, 128 + 11) << r.Stderr;
+    EXPECT_EQ(r.Stdout, "");
+    EXPECT_FALSE(Exists(dir.Path() + "Projects/Hello/exe/Hello.log"));
+    EXPECT_NE(r.Stderr.find("[!] The program crashed: segmentation fault"), std::string::npos) << r.Stderr;
+}
+
 TEST_F(TDist, ProgramCarriesItsVersionRecord) {
     Assemble(false);
     TFileVersionInfo info(ide);

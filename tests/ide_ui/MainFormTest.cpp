@@ -377,4 +377,38 @@ TEST_F(MainForm, RunShowsTheProgramsLog) {
     EXPECT_FALSE(Exists(projects_ + "Calc/exe/Calc.log"));
 }
 
+TEST_F(MainForm, RunShowsTheDiagnosticsBelowTheLogInColour) {
+    const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php"});
+    // A stand-in program: a log line, three lines on its diagnostics channel, a failing exit status.
+    // The log of an earlier run is gone before it starts.
+    const std::string program = projects_ + "Calc/exe/Calc.exe";
+    WriteFile(projects_ + "Calc/exe/Calc.log", "an earlier run\r\n");
+    WriteFile(program, "#!/bin/sh\n"
+                       "test -e Calc.log && echo '[x] stale log' >&2\n"
+                       "printf '10:00:00.00 [#] hi\\r\\n\\r\\n' > Calc.log\n"
+                       "echo '[>] out' >&2; echo '[?] Files::Nope() is not defined' >&2\n"
+                       "printf '[:] PHP Warning:  w in Main.php on line 2' >&2\n"
+                       "exit 3\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    TMainForm& form = Start(file);
+    form.show();
+    EXPECT_TRUE(ide_->Logic().Run());
+    EXPECT_EQ(form.Log()->toPlainText().toStdString(),
+              "10:00:00.00 [#] hi\n\n[>] out\n[?] Files::Nope() is not defined\n[:] PHP Warning:  w in "
+              "Main.php on line 2");
+    EXPECT_EQ(ide_->Logic().RunOutcome().ExitCode, 3);
+    // Log lines keep the box's colour; findings and warnings stand out.
+    const QTextDocument* doc = form.Log()->document();
+    auto colourOf = [&](int block) {
+        return doc->findBlockByNumber(block).begin().fragment().charFormat().foreground().color();
+    };
+    const QTextCharFormat logLine = doc->findBlockByNumber(0).begin().fragment().charFormat();
+    EXPECT_FALSE(logLine.hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_FALSE(logLine.font().bold());
+    EXPECT_EQ(colourOf(3), colourOf(4));
+    EXPECT_NE(colourOf(3), colourOf(2));
+    EXPECT_NE(colourOf(3), form.Log()->palette().color(QPalette::Text));
+    EXPECT_TRUE(form.Action("aRun")->isEnabled());
+}
+
 } // namespace

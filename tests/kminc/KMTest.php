@@ -58,6 +58,8 @@ final class FakeRuntime
     public static array $Log = [];
     /** @var array<int, string> texts of Alert boxes */
     public static array $Alerts = [];
+    /** @var array<int, string> lines of the diagnostics channel, without the "[?] " prefix */
+    public static array $Diags = [];
     /** @var array<int, string> every resource name asked for */
     public static array $Requests = [];
     public static string $Title = '';
@@ -79,7 +81,7 @@ final class FakeRuntime
     {
         self::$Folders = $folders;
         self::$ExePath = $exePath;
-        self::$Log = self::$Alerts = self::$Requests = self::$Natives = self::$Links = [];
+        self::$Log = self::$Alerts = self::$Diags = self::$Requests = self::$Natives = self::$Links = [];
         self::$Steps = self::$Events = self::$Shell = [];
         self::$Pumps = 0;
         self::$Title = self::$Clipboard = '';
@@ -243,6 +245,9 @@ class Win32AppBones
                 return FakeRuntime::$ExePath;
             case 'get_exename':
                 return FakeRuntime::$ExePath . 'Program.exe';
+            case 'diag':
+                FakeRuntime::$Diags[] = FakeRuntime::ZValToStr($args[0] ?? null);
+                return null;
         }
         return null;
     }

@@ -8,10 +8,10 @@ $data = $argv[1] ?? dirname(__DIR__, 2) . '/data';
 $kmInc = $data . '/KM.Inc';
 $fixture = __DIR__ . '/fixtures/TwoWnd';
 
-/** The log lines that contain $text. */
-function LogHas(string $text): bool
+/** The diagnostics lines that contain $text. */
+function DiagHas(string $text): bool
 {
-    foreach (FakeRuntime::$Log as $line) {
+    foreach (FakeRuntime::$Diags as $line) {
         if (strpos($line, $text) !== false) {
             return true;
         }
@@ -51,10 +51,10 @@ T::Same(['MainWnd', 'OtherWnd', 'NoClass', 'NotAWnd', 'Main'], array_keys($app->
 T::Same(['MainWnd', 'OtherWnd', 'Win32Wnd', 'Win32Wnd', 'Win32Wnd'],
         array_map('get_class', array_values($app->Window)), 'window classes');
 T::Same(1, count(array_keys(FakeRuntime::$Requests, 'Main.php')), 'a window named Main does not run Main.php again');
-T::Check(LogHas('"bad id" is skipped'), 'invalid window id reported');
-T::Check(LogHas('second window with the id "mainwnd"'), 'duplicate window id reported');
-T::Check(LogHas('no class NoClass'), 'missing class file reported');
-T::Check(LogHas('NotAWnd does not extend Win32Wnd'), 'class of another kind reported');
+T::Check(DiagHas('"bad id" is skipped'), 'invalid window id reported');
+T::Check(DiagHas('second window with the id "mainwnd"'), 'duplicate window id reported');
+T::Check(DiagHas('No class NoClass'), 'missing class file reported');
+T::Check(DiagHas('NotAWnd does not extend Win32Wnd'), 'class of another kind reported');
 T::Same(1, $app->Window['MainWnd']->Created, 'OnCreate runs once');
 
 $main = $app->Wnd('mainwnd');
@@ -74,7 +74,7 @@ T::Same('5', FakeRuntime::Attr($outer->Handle, 'x'), 'X and x are one attribute'
 T::Same('MainWnd.btnOK.Ctl_btnOK_onClick', FakeRuntime::Attr($main->btnOK->Handle, 'onClick'),
         'click names the window, the control and the method');
 T::Same('', FakeRuntime::Attr($main->btnBad->Handle, 'onClick'), 'handler name with a quote is not passed on');
-T::Check(LogHas('"x"); Rem("injected" of a control in "MainWnd" is not a valid method name'),
+T::Check(DiagHas('"x"); Rem("injected" of a control in "MainWnd" is not a valid method name'),
          'invalid handler reported');
 T::Check(!in_array('injected', FakeRuntime::$Log, true), 'no code injected');
 T::Same('abc', $main->edName->text, 'attribute readable from the control');
@@ -86,8 +86,9 @@ T::Same(12, count($main->Controls), 'every control of the window, nested ones in
 
 // Events: each reached the handler of the window that holds the button, with its sender.
 T::Same(['MainWnd:btnOK', 'OtherWnd:btnOK', 'Inner:btnInner', 'Anonymous:null'], $calls, 'handlers called');
-T::Check(LogHas('no handler for the event "MainWnd.btnMissing.NoSuchMethod"'), 'missing handler reported');
-T::Check(LogHas('no handler for the event "MainWnd.btnLib.BuildFromElement"'), 'library methods are no handlers');
+T::Check(DiagHas('MainWnd has no handler NoSuchMethod() for the event "MainWnd.btnMissing.NoSuchMethod"'),
+         'missing handler reported');
+T::Check(DiagHas('no handler BuildFromElement()'), 'library methods are no handlers');
 T::Same(1, count(FakeRuntime::$Alerts), 'one box for the failing handler');
 T::Check(strpos(FakeRuntime::$Alerts[0] ?? '', 'Error in MainWnd::Boom: boom') === 0, 'failing handler reported');
 T::Same(2, $probe['pumpsAfterBoom'], 'the loop goes on after a failing handler');
@@ -137,6 +138,19 @@ T::Same(['Inner:btnRenamed'], $calls, 'Click() raises the handler with the contr
 $btn->Set('Kind', 'x');
 T::Same('x', FakeRuntime::Attr($btn->Handle, 'Kind'), 'Set() reaches attributes hidden by properties');
 
+// What the library finds wrong goes to the diagnostics channel only: the program's log stays the
+// script's own.
+T::Same([], FakeRuntime::$Log, 'the library writes nothing into the log');
+T::Check(DiagHas('Forms.xml: line 27: <OTHER> is not a WINDOW'), 'stray element reported with its line');
+T::Check(DiagHas('MainWnd: the Button has the handler Anonymous but no id'), 'handler without a Sender reported');
+FakeRuntime::$Diags = [];
+$main->AddControl('Input', ['text' => 'typed']);
+$main->AddControl('Check', ['id' => 'CHK']);
+$main->AddControl('Text', []);
+T::Same(['MainWnd: the Input "typed" has no id, so the script cannot read it by name.',
+         'MainWnd: a second control with the id "CHK"; $this->CHK is the first.'], FakeRuntime::$Diags,
+        'controls the script cannot reach by id; a Text needs none');
+
 // Check state, run-time controls, window functions.
 $main->chk->SetChecked(true);
 T::Check($main->chk->Checked(), 'check state through messages');
@@ -171,9 +185,40 @@ unset($GLOBALS['mainWindow']);
 FakeRuntime::Reset([$fixture, $kmInc]);
 $bare = new Win32App('Missing.xml');
 T::Same([], $bare->Window, 'no windows from a missing file');
-T::Check(LogHas('"Missing.xml" is missing or holds no element'), 'missing description reported');
+T::Check(DiagHas('"Missing.xml" is missing or empty'), 'missing description reported');
 $bare->Run();
 T::Same(1, count(FakeRuntime::$Alerts), 'Run without windows explains why');
 T::Same($bare, A(), 'the latest application answers A()');
+
+// Where a description stops reading as written, with the line number.
+$descriptionCases = [
+    ["<?xml version=\"1.0\"?>\r\n<Windows>\r\n <WINDOW id=\"A\"/>\r\n</Windows>\r\n", []],
+    ["<Windows>\n <WINDOW id=\"A\">\n  <CONTROL type='Button' id=\"b\"/>\n </WINDOW>\n</Windows>",
+     ['line 3: the attribute type is in single quotes; the reader takes the next value in double quotes for ' .
+      'it (use double quotes)']],
+    ["<Windows>\n <WINDOW id=\"A\">\n  <CONTROL text=\"a > b\"/>\n  <CONTROL/>\n </WINDOW>\n</Windows>",
+     ['line 3: the tag "<CONTROL text="a >" ends at a ">" inside a quoted value (write &gt;) or a value ' .
+      'lacks its closing quote; the reader goes wrong from here']],
+    ["<Windows>\n <WINDOW id=\"A\">\n  <CONTROL id=\"x\">\n </WINDOW>\n</Windows>",
+     ['line 4: "</WINDOW>" does not close <CONTROL> (line 3); the reader goes wrong from here']],
+    ["<Windows>\n <WINDOW id=\"A\">\n  <CONTROL id=\"x\"", ['line 3: the tag "<CONTROL id="x"" never ends with ">"; the reader stops here']],
+    ["<Windows>\n <WINDOW id=\"A\">\n  <CONTROL/>\n", ['line 2: <WINDOW> is never closed (nor 1 element(s) around it); the end of the file closes it']],
+    ["<Windows>\n <WINDOW id=\"A\">\n  <CONTRL/>\n </WINDOW>\n <Window id=\"B\"/>\n</Windows>",
+     ['line 3: <CONTRL> is not a CONTROL; it is ignored with everything in it']],
+    ["<WINDOW id=\"A\"/>", ['line 1: the root element is <WINDOW>; windows must be inside a root element such as <Windows>, so none is made']],
+    ["<Windows/>\n<Windows/>", ['line 2: "<Windows/>" comes after the root element ends and is not read']],
+    ["<!-- c\n\n --><Windows>\n</Windows>", []],
+    ["<!--><Windows>\n</Windows>", []],
+    ['no markup', ['line 1: the file holds no element']],
+];
+foreach ($descriptionCases as [$text, $expected]) {
+    T::Same($expected, KMDescriptionCheck::Problems($text), 'problems of ' . json_encode($text));
+}
+T::Same([], KMDescriptionCheck::Problems((string)file_get_contents($data . '/KM.NewPrj/Windows.xml')),
+        'the new-project description reads as written');
+$many = "<Windows>\n<WINDOW id=\"A\">\n" . str_repeat("<X/>\n", 30) . "</WINDOW>\n</Windows>";
+$problems = KMDescriptionCheck::Problems($many);
+T::Same(11, count($problems), 'at most ten problems are listed');
+T::Same('... and 20 more', end($problems), 'and the count of the rest');
 
 T::Finish();

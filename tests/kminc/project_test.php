@@ -145,8 +145,7 @@ RunProject($work, $data . '/KM.Inc', [static function () use (&$clicked) {
 }]);
 T::Check(count($clicked) > 0, 'buttons clicked');
 T::Same([], FakeRuntime::$Alerts, 'no error boxes while clicking ' . implode(' ', $clicked));
-T::Same([], array_values(array_filter(FakeRuntime::$Log, static fn($l) => strpos($l, 'KM.Inc:') === 0)),
-        'the library reports nothing');
+T::Same([], FakeRuntime::$Diags, 'the library reports nothing');
 T::Check(!FakeRuntime::AnyVisible(), 'the program ends with every window hidden');
 T::Same($keys['Project.Title'] ?? '', FakeRuntime::$Title, 'application title is the project title');
 

@@ -115,6 +115,39 @@ TEST_F(SysFuncsTest, RunAndWaitRunsInTheProgramsFolderAndWaits) {
     EXPECT_EQ(Slurp(folder + "out.txt"), fs::canonical(folder).string() + "\ndone\n");
 }
 
+TEST_F(SysFuncsTest, RunAndCaptureReadsStandardErrorWhileTheProgramRunsAndTellsHowItEnded) {
+    const std::string prog = dir + "talk.sh";
+    // A line, a pause (the caller keeps being called), a line split in two writes, a grandchild that
+    // keeps the channel open after the program has ended, and an exit status.
+    WriteScript(prog, "echo first >&2\n"
+                      "sleep 0.2\n"
+                      "printf 'sec' >&2; printf 'ond\\n' >&2\n"
+                      "(sleep 3; echo late >&2) &\n"
+                      "exit 7\n");
+    std::string captured;
+    int calls = 0;
+    const auto before = std::chrono::steady_clock::now();
+    const TRunOutcome outcome = sf.RunAndCapture(
+        prog, "", 5, [&](std::string_view piece) { captured += piece; }, [&] { ++calls; });
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_EQ(captured, "first\nsecond\n");
+    EXPECT_GE(calls, 3);
+    EXPECT_TRUE(outcome.Started);
+    EXPECT_TRUE(outcome.Exited);
+    EXPECT_EQ(outcome.ExitCode, 7);
+    EXPECT_EQ(outcome.ShellStatus(), 7);
+
+    WriteScript(prog, "kill -9 $$\n");
+    const TRunOutcome killed = sf.RunAndCapture(prog, "", 5, {}, {});
+    EXPECT_FALSE(killed.Exited);
+    EXPECT_EQ(killed.Signal, 9);
+    EXPECT_EQ(killed.ShellStatus(), 137);
+
+    const TRunOutcome none = sf.RunAndCapture(dir + "missing", "", 5, {}, {});
+    EXPECT_FALSE(none.Started);
+    EXPECT_EQ(none.ShellStatus(), 127);
+}
+
 TEST_F(SysFuncsTest, RunAndWaitReturnsAtOnceWhenNothingStarts) {
     const std::string plain = dir + "plain.txt";
     sf.WriteFileData(plain, "not a program");

@@ -1,6 +1,8 @@
 #include "BridgeProbe.h"
 
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 
 #include "KMC.h"
 
@@ -61,12 +63,21 @@ public:
         });
         AddMethod("FreeAll", [] { things.clear(); });
         AddMethod("get_Answer", [this] { ReturnInt(42); });
+        // Native code that fails with an exception: the engine must never see it.
+        AddMethod("Fail", [this] {
+            ReturnString("partial");
+            if (GetArgInt(0) == 1) {
+                throw std::bad_alloc();
+            }
+            throw std::runtime_error("probe failure");
+        });
         AddMethod("Twice", [this] { ReturnString("first"); });
         AddMethod("twice", [this] { ReturnString("second"); });
     }
-    void SetProp(const std::string& name, const std::string& value) override {
+    bool SetProp(const std::string& name, const std::string& value) override {
         std::string assigned = GetArgString(0);
         StoreProperty("last", name + "=" + value + "|" + assigned);
+        return true;
     }
 };
 

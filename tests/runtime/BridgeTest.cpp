@@ -118,6 +118,35 @@ TEST_F(Bridge, DirectCallsBehaveLikeCallsThroughCall) {
                     "[#] private"));
 }
 
+TEST_F(Bridge, ExceptionsOfNativeCodeBecomeWarningsAndTheScriptGoesOn) {
+    // Through __call, directly, and from a script subclass: null, a warning naming the method, and
+    // the next statement runs.
+    EXPECT_THAT(Php("$p = new Probe;\n"
+                    "Rem(var_export($p->Fail(), true));\n"
+                    "Rem(var_export(call_user_func(array($p, 'Fail'), 1), true));\n"
+                    "class PF extends Probe {} Rem(var_export((new PF)->fail(), true));\n"
+                    "Rem('goes on');"),
+                ElementsAre("[#] warning: Probe::Fail(): probe failure", "[#] NULL",
+                            "[#] warning: Probe::Fail(): out of memory", "[#] NULL",
+                            "[#] warning: PF::Fail(): probe failure", "[#] NULL", "[#] goes on"));
+}
+
+TEST_F(Bridge, NestedCodeIsBoundedAndTheCycleNamed) {
+    // Event code that runs itself again through a native call: the innermost text is refused with an
+    // Error that the script may catch; every level then returns normally.
+    EXPECT_THAT(
+        Php("$GLOBALS['depth'] = 0; $GLOBALS['p'] = new Probe;\n"
+            "function again() {\n"
+            "  $GLOBALS['depth']++;\n"
+            "  try { $GLOBALS['p']->Nest('<?php again(); ?>', ''); }\n"
+            "  catch (Error $e) { Rem($e->getMessage()); }\n"
+            "}\n"
+            "again(); Rem($GLOBALS['depth']);"),
+        ElementsAre("[#] Code runs inside itself without end: EvalCallback > EvalCallback (stopped at " +
+                        std::to_string(runtime::kMaxCodeNesting) + " nested code texts)",
+                    "[#] " + std::to_string(runtime::kMaxCodeNesting)));
+}
+
 TEST_F(Bridge, OutputBecomesLinesOnlyAtLineFeeds) {
     runtime::TPHPExecutor& ex = run->Core().Executor();
     // Output lines are offered to the log (and discarded there); the pending part stays buffered.

@@ -14,37 +14,6 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// Lines of standard error that are alerts of the program ("caption: text").
-std::vector<std::string> Alerts(const TRunResult& r, const std::string& caption) {
-    std::vector<std::string> out;
-    for (const std::string& line : Lines(r.Stderr)) {
-        if (line.rfind(caption + ": ", 0) == 0) {
-            out.push_back(line.substr(caption.size() + 2));
-        }
-    }
-    return out;
-}
-
-// A project folder with the given files and a program whose package names that folder.
-struct TFolderProject {
-    TTempDir dir;
-    std::string program;
-    using TFiles = std::vector<std::pair<std::string, std::string>>;
-    TFolderProject(std::initializer_list<std::pair<std::string, std::string>> files,
-                   const std::string& exeName = "Calc.exe")
-        : TFolderProject(TFiles(files), exeName) {}
-    TFolderProject(const TFiles& files, const std::string& exeName) {
-        for (const auto& [name, content] : files) {
-            dir.Write("Prj/" + name, content);
-        }
-        dir.Write("exe/.keep", "");
-        // The builder writes the project folder with its trailing separator and one more.
-        program = MakeProgram(dir.Path() + "/exe", exeName,
-                              Trailer(MakeZip({{"scrivel.project.path", dir.Path() + "/Prj//"}}, true)));
-    }
-    std::string Log() const { return ReadFile(program.substr(0, program.rfind('.')) + ".log"); }
-};
-
 TEST(LoaderRun, RemRecordsValuesByKindAndOutputIsNeverRecorded) {
     TFolderProject p({{"Main.php", "<?php\n"
                                    "echo \"a\\nb\";\n"

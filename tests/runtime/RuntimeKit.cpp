@@ -113,7 +113,8 @@ std::string MakeProgram(const std::string& dir, const std::string& name, const s
     return path;
 }
 
-TRunResult RunProgram(const std::string& program, const std::vector<std::string>& env) {
+TRunResult RunProgram(const std::string& program, const std::vector<std::string>& env,
+                      const std::vector<std::string>& args) {
     const fs::path prog(program);
     const std::string dir = prog.parent_path().string();
     TTempDir out;
@@ -126,8 +127,11 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
             cmd += " " + Quote(e);
         }
     }
-    cmd += " " + Quote(program) + " >" + Quote(out.Path() + "/o") + " 2>" + Quote(out.Path() + "/e") +
-           " </dev/null";
+    cmd += " " + Quote(program);
+    for (const std::string& a : args) {
+        cmd += " " + Quote(a);
+    }
+    cmd += " >" + Quote(out.Path() + "/o") + " 2>" + Quote(out.Path() + "/e") + " </dev/null";
     const int status = std::system(cmd.c_str());
     TRunResult r;
     r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -163,6 +167,37 @@ std::vector<std::string> Lines(const std::string& text) {
         lines.push_back(line);
     }
     return lines;
+}
+
+std::vector<std::string> Alerts(const TRunResult& r, const std::string& caption) {
+    std::vector<std::string> out;
+    for (const std::string& line : Lines(r.Stderr)) {
+        if (line.rfind(caption + ": ", 0) == 0) {
+            out.push_back(line.substr(caption.size() + 2));
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> Diagnostics(const TRunResult& r) {
+    static const std::regex prefix(R"(^\[[>:x!?]\].*)");
+    std::vector<std::string> out;
+    for (const std::string& line : Lines(r.Stderr)) {
+        if (std::regex_match(line, prefix)) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+TFolderProject::TFolderProject(const TFiles& files, const std::string& exeName) {
+    for (const auto& [name, content] : files) {
+        dir.Write("Prj/" + name, content);
+    }
+    dir.Write("exe/.keep", "");
+    // The builder writes the project folder with its trailing separator and one more.
+    program = MakeProgram(dir.Path() + "/exe", exeName,
+                          Trailer(MakeZip({{"scrivel.project.path", dir.Path() + "/Prj//"}}, true)));
 }
 
 } // namespace rtkit

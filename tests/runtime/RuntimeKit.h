@@ -2,6 +2,7 @@
 // Builds program files the way the IDE's builder does (a copy of the loader with a package appended:
 // ZIP archive, 32-bit little-endian length, marker) and runs them unattended in a temporary folder.
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,9 +48,10 @@ struct TRunResult {
     std::string Stderr;
 };
 
-// Runs `program` in its folder with SCRIVEL_UNATTENDED=1, QT_QPA_PLATFORM=offscreen and `env`
-// ("NAME=value" each; "NAME=" clears a variable).
-TRunResult RunProgram(const std::string& program, const std::vector<std::string>& env = {});
+// Runs `program` with `args` in its folder with SCRIVEL_UNATTENDED=1, QT_QPA_PLATFORM=offscreen and
+// `env` ("NAME=value" each; "NAME=" clears a variable).
+TRunResult RunProgram(const std::string& program, const std::vector<std::string>& env = {},
+                      const std::vector<std::string>& args = {});
 
 // The messages of a log file text: every line must have the form "hh:mm:ss.cc message"; the text must
 // end with an empty line. A malformed text gives {"<malformed log>", ...}.
@@ -57,5 +59,25 @@ std::vector<std::string> LogMessages(const std::string& logText);
 
 // Lines of standard error (alerts print "caption: text").
 std::vector<std::string> Lines(const std::string& text);
+
+// Lines of standard error that are alerts of the program ("caption: text"), without the caption.
+std::vector<std::string> Alerts(const TRunResult& r, const std::string& caption);
+// Lines of standard error that the diagnostics channel wrote: those with a prefix "[>]", "[:]", "[x]",
+// "[!]" or "[?]".
+std::vector<std::string> Diagnostics(const TRunResult& r);
+
+// A project folder with the given files (under Prj/) and a program exe/{exeName} whose package names
+// that folder, as the builder writes it.
+struct TFolderProject {
+    TTempDir dir;
+    std::string program;
+    using TFiles = std::vector<std::pair<std::string, std::string>>;
+    TFolderProject(std::initializer_list<std::pair<std::string, std::string>> files,
+                   const std::string& exeName = "Calc.exe")
+        : TFolderProject(TFiles(files), exeName) {}
+    TFolderProject(const TFiles& files, const std::string& exeName);
+    std::string LogFile() const { return program.substr(0, program.rfind('.')) + ".log"; }
+    std::string Log() const { return ReadFile(LogFile()); }
+};
 
 } // namespace rtkit

@@ -15,6 +15,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
 
@@ -242,6 +243,160 @@ Rem('end');
     EXPECT_THAT(err, Contains("T.exe: File \"missing.txt\" does not exists."));
     EXPECT_THAT(err, Contains("open: missing.txt"));
     EXPECT_THAT(err, Contains("open: ."));
+}
+
+TEST(Library, MistakesSpeakOnTheDiagnosticsChannelOnly) {
+    TProject p;
+    p.Write("Windows.xml", R"(<?xml version="1.0"?>
+<Windows>
+ <WINDOW id="MainWnd" title="Form">
+  <CONTROL type="Buton" id="btnGo" onClick="Go"/>
+  <CONTROL type="Input" text="typed"/>
+  <CONTROL type="Check" id="chk"/>
+  <CONTROL type="Check" id="chk"/>
+  <CONTROL type="Button" id="btnLost" onClick="NotThere"/>
+  <CONTROL type='Text' id="txt"/>
+ </WINDOW>
+ <WINDOW title="no id"/>
+</Windows>
+)");
+    p.Write("MainWnd.php", R"(<?php
+class MainWnd extends Win32Wnd{
+  function Go(){ Rem('go'); }
+  function Probe(){
+    $this->chk->Clik();
+    Rem(var_export($this->chk->txet, true));
+    Rem(var_export($this->chk->fontColor, true));
+    $this->count = 1;
+    Rem(var_export($this->edNmae, true));
+  }
+}
+?>)");
+    p.Write("Main.php", R"(<?php
+Uses("KMInc");
+$App = new Win32App("Windows.xml");
+$w = $App->Wnd("MainWnd");
+$w->Probe();
+SendMessage($w->btnLost->Handle, 245, 0, 0);
+Rem('end');
+?>)");
+    const TRunResult r = p.Run();
+    EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+    EXPECT_THAT(LogMessages(ReadFile(p.Prj() + "/exe/T.log")),
+                ElementsAre("[#] NULL", "[#] NULL", "[#] NULL", "[#] end"));
+    EXPECT_THAT(
+        Diagnostics(r),
+        ElementsAre("[?] Windows.xml: line 9: the attribute type is in single quotes; the reader takes the "
+                    "next value "
+                    "in double quotes for it (use double quotes)",
+                    "[?] Unknown control type \"Buton\" (control \"btnGo\"): a Box is made",
+                    "[?] MainWnd: the Input \"typed\" has no id, so the script cannot read it by name.",
+                    "[?] MainWnd: a second control with the id \"chk\"; $this->chk is the first.",
+                    "[?] Unknown control type \"txt\": a Box is made",
+                    "[?] A WINDOW without an id is skipped: the id names the window and its class.",
+                    "[?] Win32Ctl::Clik() is not defined", "[?] Win32Ctl::$txet is not defined",
+                    "[?] MainWnd::$count is not defined: the value assigned is not kept",
+                    "[?] MainWnd::$edNmae is not defined",
+                    "[?] The window class MainWnd has no handler NotThere() for the event "
+                    "\"MainWnd.btnLost.NotThere\"."))
+        << r.Stderr;
+    EXPECT_TRUE(Alerts(r, "T.exe").empty()) << r.Stderr;
+}
+
+TEST(Library, OptionsThatShareAParentExcludeEachOther) {
+    TProject p;
+    p.Write("Windows.xml", R"(<?xml version="1.0"?>
+<Windows>
+ <WINDOW id="MainWnd">
+  <CONTROL type="Option" id="a1" y="0"/>
+  <CONTROL type="Option" id="a2" y="20"/>
+  <CONTROL type="Frame" id="frm" y="50">
+   <CONTROL type="Option" id="b1" y="20"/>
+   <CONTROL type="Option" id="b2" y="40"/>
+  </CONTROL>
+  <CONTROL type="Box" id="box" y="160">
+   <CONTROL type="Option" id="c1" y="0"/>
+   <CONTROL type="Option" id="c2" y="20"/>
+  </CONTROL>
+ </WINDOW>
+</Windows>
+)");
+    p.Write("Main.php", R"(<?php
+Uses("KMInc");
+$App = new Win32App("Windows.xml");
+$w = $App->Wnd("MainWnd");
+$w->Show();
+function States($w) {
+  $s = '';
+  foreach (['a1', 'a2', 'b1', 'b2', 'c1', 'c2'] as $id) $s .= $w->Ctl($id)->Checked() ? '1' : '0';
+  return $s;
+}
+foreach (['a1', 'b1', 'c1', 'a2', 'b2', 'c2'] as $id) { SendMessage($w->Ctl($id)->Handle, 245, 0, 0); Rem(States($w)); }
+?>)");
+    const TRunResult r = p.Run();
+    EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+    EXPECT_THAT(Recorded(p.Log()), ElementsAre("100000", "101000", "101010", "011010", "010110", "010101"))
+        << r.Stderr;
+}
+
+TEST(Library, AButtonThatClicksItselfIsStoppedWithAnErrorNamingTheCycle) {
+    TProject p;
+    p.Write("Windows.xml", R"(<?xml version="1.0"?>
+<Windows>
+ <WINDOW id="MainWnd">
+  <CONTROL type="Button" id="btnSelf" onClick="Ctl_btnSelf_onClick"/>
+ </WINDOW>
+</Windows>
+)");
+    p.Write("MainWnd.php", R"(<?php
+class MainWnd extends Win32Wnd{
+  public int $clicks = 0;
+  function Ctl_btnSelf_onClick(){
+    $this->clicks++;
+    $this->btnSelf->Click();
+  }
+}
+?>)");
+    p.Write("Main.php", R"(<?php
+Uses("KMInc");
+$App = new Win32App("Windows.xml");
+$w = $App->Wnd("MainWnd");
+$w->btnSelf->Click();
+Rem($w->clicks);
+?>)");
+    const TRunResult r = p.Run();
+    EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+    EXPECT_THAT(Recorded(p.Log()), ElementsAre("63"));
+    const std::string cycle =
+        "Code runs inside itself without end: event MainWnd.btnSelf.Ctl_btnSelf_onClick > "
+        "event MainWnd.btnSelf.Ctl_btnSelf_onClick (stopped at 64 nested code texts)";
+    EXPECT_THAT(Alerts(r, "T.exe"),
+                ElementsAre(StartsWith("Error in MainWnd::Ctl_btnSelf_onClick: " + cycle)));
+}
+
+TEST(Samples, RunWithoutAnyDiagnostic) {
+    // Every button of every sample clicked: the library and the samples have nothing to report.
+    for (const std::string sample : {"Calc", "Showcase"}) {
+        TProject p(sample);
+        p.Write("Main.php",
+                std::string("<?php Uses('KMInc'") + (sample == "Calc" ? ", 'CalcEngine'" : "") + R"();
+$App = new Win32App("Windows.xml");
+foreach ($App->Window as $w) {
+  $w->Show();
+  foreach ($w->Controls as $c) if ($c->Kind === 'Button' && !preg_match('/quit|close/i', $c->CtlId)) $c->Click();
+}
+Rem('end');
+?>)");
+        const TRunResult r = p.Run();
+        EXPECT_EQ(r.ExitCode, 0) << sample << r.Stderr;
+        std::vector<std::string> problems;
+        for (const std::string& line : Diagnostics(r)) {
+            if (line.rfind("[>]", 0) != 0) {
+                problems.push_back(line);
+            }
+        }
+        EXPECT_THAT(problems, ElementsAre()) << sample;
+    }
 }
 
 } // namespace

@@ -5,10 +5,14 @@
 
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
+
+#include <pthread.h>
 
 extern "C" {
 #include <SAPI.h>
@@ -37,14 +41,81 @@ TEngine* g_engine = nullptr;
 
 IEngineHost& Host();
 
+// ---- the two directions in which control must not escape ----
+//
+// A C++ exception must not unwind through the engine's frames, and an engine bailout (the long jump of
+// a fatal error) must not jump over C++ frames whose destructors would then never run. So every call
+// into the loader (the host) runs inside Guard, which turns an exception into a PHP warning; and every
+// engine call made while the host's C++ code is on the stack runs inside EngineCall, which stops a
+// bailout there and raises it again once the host has returned to the engine entry point
+// (RaisePendingBailout).
+
+bool g_pendingBailout = false;
+
+template <class F> void EngineCall(F&& f) {
+    zend_try {
+        f();
+    }
+    zend_catch {
+        g_pendingBailout = true;
+    }
+    zend_end_try();
+}
+
+void EngineWarning(const std::string& text) {
+    EngineCall([&] { zend_error(E_WARNING, "%s", text.c_str()); });
+}
+
+std::string WhereText(const char* where) {
+    return where;
+}
+template <class W> std::string WhereText(const W& where) {
+    return where();
+}
+
+// Runs `f` (a call of the host); false, with a warning naming `where` (a text, or a function that
+// makes it), when it threw.
+template <class W, class F> bool Guard(const W& where, F&& f) noexcept {
+    try {
+        f();
+        return true;
+    } catch (const std::bad_alloc&) {
+        EngineWarning(WhereText(where) + ": out of memory");
+    } catch (const std::exception& e) {
+        EngineWarning(WhereText(where) + ": " + e.what());
+    } catch (...) {
+        EngineWarning(WhereText(where) + ": unexpected failure");
+    }
+    return false;
+}
+
+// At an engine entry point, once every C++ object of the host call has gone.
+void RaisePendingBailout() {
+    if (g_pendingBailout) {
+        g_pendingBailout = false;
+        zend_bailout();
+    }
+}
+
+// True when a string of `size` bytes fits in what the script's memory limit leaves.
+bool FitsMemoryLimit(std::size_t size) {
+    const zend_long limit = PG(memory_limit);
+    if (limit <= 0) {
+        return true;
+    }
+    const std::size_t used = zend_memory_usage(false);
+    const std::size_t reserve = 1u << 20;
+    return used < static_cast<std::size_t>(limit) && size + reserve < static_cast<std::size_t>(limit) - used;
+}
+
 // ---- the call context of one dispatch, over engine values ----
 
 class TZCall final : public IKestrumCall {
 public:
     // A dispatch through a magic method: the arguments are the elements of `args` (an array), if any.
-    TZCall(zval* args, zend_object* self, zval* result, zval* assigned)
+    TZCall(zval* args, zend_object* self, zval* result, zval* assigned, bool propertyRead = false)
         : args_(args != nullptr && Z_TYPE_P(args) == IS_ARRAY ? Z_ARRVAL_P(args) : nullptr), self_(self),
-          result_(result), assigned_(assigned) {}
+          result_(result), assigned_(assigned), propertyRead_(propertyRead) {}
     // A direct call of a native method: the arguments are those of the call frame, positional ones
     // first, then named ones in the order given (as __call would have received them).
     TZCall(zend_execute_data* frame, zend_object* self, zval* result)
@@ -76,6 +147,11 @@ public:
     }
     bool AssignedString(std::string& text) const override { return StringOf(Deref(assigned_), text); }
     bool IsAssignment() const override { return assigned_ != nullptr; }
+    bool IsPropertyRead() const override { return propertyRead_; }
+    std::string ObjectClass() const override {
+        return self_ != nullptr ? std::string(ZSTR_VAL(self_->ce->name), ZSTR_LEN(self_->ce->name))
+                                : std::string();
+    }
 
     std::string ReadProperty(std::string_view name) const override {
         return self_ != nullptr ? PropertyOf(self_, name) : "?";
@@ -88,43 +164,58 @@ public:
         if (props == nullptr) {
             return;
         }
-        zval* slot = zend_hash_str_find(props, name.data(), name.size());
-        if (slot != nullptr && Z_TYPE_P(slot) == IS_INDIRECT) {
-            // A declared property: assign through the object so its declaration (type) is honoured.
-            zend_update_property_stringl(self_->ce, self_, name.data(), name.size(), value.data(),
-                                         value.size());
-            return;
-        }
-        if (GC_REFCOUNT(props) > 1) {
-            if (!(GC_FLAGS(props) & IS_ARRAY_IMMUTABLE)) {
-                GC_DELREF(props);
+        EngineCall([&] {
+            zval* slot = zend_hash_str_find(props, name.data(), name.size());
+            if (slot != nullptr && Z_TYPE_P(slot) == IS_INDIRECT) {
+                // A declared property: assign through the object so its declaration (type) is honoured.
+                zend_update_property_stringl(self_->ce, self_, name.data(), name.size(), value.data(),
+                                             value.size());
+                return;
             }
-            self_->properties = props = zend_array_dup(props);
-        }
-        zval v;
-        ZVAL_STRINGL(&v, value.data(), value.size());
-        zend_hash_str_update(props, name.data(), name.size(), &v);
+            if (GC_REFCOUNT(props) > 1) {
+                if (!(GC_FLAGS(props) & IS_ARRAY_IMMUTABLE)) {
+                    GC_DELREF(props);
+                }
+                self_->properties = props = zend_array_dup(props);
+            }
+            zval v;
+            ZVAL_STRINGL(&v, value.data(), value.size());
+            zend_hash_str_update(props, name.data(), name.size(), &v);
+        });
     }
 
+    // Releasing the previous result may run a destructor of script code: inside EngineCall.
     void ReturnNull() override {
-        zval_ptr_dtor(result_);
-        ZVAL_NULL(result_);
+        EngineCall([&] {
+            zval_ptr_dtor(result_);
+            ZVAL_NULL(result_);
+        });
     }
     void ReturnBool(bool b) override {
-        zval_ptr_dtor(result_);
-        ZVAL_BOOL(result_, b);
+        EngineCall([&] {
+            zval_ptr_dtor(result_);
+            ZVAL_BOOL(result_, b);
+        });
     }
     void ReturnInt(std::int64_t i) override {
-        zval_ptr_dtor(result_);
-        ZVAL_LONG(result_, static_cast<zend_long>(i));
+        EngineCall([&] {
+            zval_ptr_dtor(result_);
+            ZVAL_LONG(result_, static_cast<zend_long>(i));
+        });
     }
     void ReturnString(std::string_view s) override {
-        zval_ptr_dtor(result_);
-        ZVAL_STRINGL(result_, s.data(), s.size());
+        if (!FitsMemoryLimit(s.size())) {
+            Warning("a result of " + std::to_string(s.size()) +
+                    " bytes does not fit in the script's memory limit (memory_limit); an empty string is "
+                    "returned");
+            s = {};
+        }
+        EngineCall([&] {
+            zval_ptr_dtor(result_);
+            ZVAL_STRINGL(result_, s.data(), s.size());
+        });
     }
-    void Warning(std::string_view text) override {
-        zend_error(E_WARNING, "%.*s", static_cast<int>(text.size()), text.data());
-    }
+    void Warning(std::string_view text) override { EngineWarning(std::string(text)); }
 
 private:
     static const zval* Deref(const zval* v) {
@@ -190,6 +281,7 @@ private:
     zend_object* self_;
     zval* result_;
     zval* assigned_;
+    bool propertyRead_ = false;
 };
 
 // The name of the class at the root of the object's ancestry: the native class it dispatches to.
@@ -217,19 +309,28 @@ ZEND_NAMED_FUNCTION(MagicCall) {
     if (self == nullptr) {
         RETURN_NULL();
     }
-    // The engine hands the method name as a string; read it in place.
-    const zval* name = ZEND_CALL_ARG(execute_data, 1);
-    std::string text;
-    std::string_view method;
-    if (Z_TYPE_P(name) == IS_STRING) {
-        method = std::string_view(Z_STRVAL_P(name), Z_STRLEN_P(name));
-    } else {
-        text = ZValToStr(name);
-        method = text;
-    }
     ZVAL_NULL(return_value);
-    TZCall call(ZEND_CALL_ARG(execute_data, 2), self, return_value, nullptr);
-    Host().CallMethod(DispatchName(self), method, call);
+    bool done;
+    {
+        // The engine hands the method name as a string; read it in place.
+        const zval* name = ZEND_CALL_ARG(execute_data, 1);
+        std::string text;
+        std::string_view method;
+        if (Z_TYPE_P(name) == IS_STRING) {
+            method = std::string_view(Z_STRVAL_P(name), Z_STRLEN_P(name));
+        } else {
+            text = ZValToStr(name);
+            method = text;
+        }
+        TZCall call(ZEND_CALL_ARG(execute_data, 2), self, return_value, nullptr);
+        auto where = [&] { return call.ObjectClass() + "::" + std::string(method) + "()"; };
+        done = Guard(where, [&] { Host().CallMethod(DispatchName(self), method, call); });
+    }
+    if (!done) {
+        zval_ptr_dtor(return_value);
+        ZVAL_NULL(return_value);
+    }
+    RaisePendingBailout();
 }
 
 ZEND_NAMED_FUNCTION(MagicGet) {
@@ -241,10 +342,20 @@ ZEND_NAMED_FUNCTION(MagicGet) {
     if (self == nullptr) {
         RETURN_NULL();
     }
-    const std::string method = "get_" + ZValToStr(ZEND_CALL_ARG(execute_data, 1));
     ZVAL_NULL(return_value);
-    TZCall call(nullptr, self, return_value, nullptr);
-    Host().CallMethod(DispatchName(self), method, call);
+    bool done;
+    {
+        TZCall call(nullptr, self, return_value, nullptr, true);
+        done = Guard("__get", [&] {
+            const std::string method = "get_" + ZValToStr(ZEND_CALL_ARG(execute_data, 1));
+            Host().CallMethod(DispatchName(self), method, call);
+        });
+    }
+    if (!done) {
+        zval_ptr_dtor(return_value);
+        ZVAL_NULL(return_value);
+    }
+    RaisePendingBailout();
 }
 
 ZEND_NAMED_FUNCTION(MagicSet) {
@@ -257,11 +368,16 @@ ZEND_NAMED_FUNCTION(MagicSet) {
         RETURN_NULL();
     }
     zval* value = ZEND_CALL_ARG(execute_data, 2);
-    const std::string name = ZValToStr(ZEND_CALL_ARG(execute_data, 1));
-    const std::string text = ZValToStr(value);
     ZVAL_FALSE(return_value);
-    TZCall call(nullptr, self, return_value, value);
-    Host().AssignProperty(DispatchName(self), name, text, call);
+    {
+        TZCall call(nullptr, self, return_value, value);
+        Guard("__set", [&] {
+            const std::string name = ZValToStr(ZEND_CALL_ARG(execute_data, 1));
+            const std::string text = ZValToStr(value);
+            Host().AssignProperty(DispatchName(self), name, text, call);
+        });
+    }
+    RaisePendingBailout();
 }
 
 ZEND_BEGIN_ARG_INFO_EX(arginfo_magic_call, 0, 0, 2)
@@ -318,7 +434,8 @@ zval* ArgN(zend_execute_data* execute_data, uint32_t i) {
 }
 
 ZEND_NAMED_FUNCTION(FnAlert) {
-    Host().Alert(ZValToStr(ArgN(execute_data, 0)));
+    Guard("Alert", [&] { Host().Alert(ZValToStr(ArgN(execute_data, 0))); });
+    RaisePendingBailout();
     RETURN_NULL();
 }
 
@@ -326,39 +443,55 @@ ZEND_NAMED_FUNCTION(FnUses) {
     // Every argument names a unit, however many there are; each runs to its end before the next.
     const uint32_t count = ZEND_NUM_ARGS();
     for (uint32_t i = 0; i < count; ++i) {
-        if (EG(exception) != nullptr) {
+        if (EG(exception) != nullptr || g_pendingBailout) {
             break;
         }
-        Host().Uses(ZValToStr(ArgN(execute_data, i)));
+        Guard("Uses", [&] { Host().Uses(ZValToStr(ArgN(execute_data, i))); });
     }
+    RaisePendingBailout();
     RETURN_NULL();
 }
 
 ZEND_NAMED_FUNCTION(FnRem) {
-    Host().Rem(ZValToStr(ArgN(execute_data, 0)));
+    Guard("Rem", [&] { Host().Rem(ZValToStr(ArgN(execute_data, 0))); });
+    RaisePendingBailout();
     RETURN_NULL();
 }
 
 ZEND_NAMED_FUNCTION(FnSendMessage) {
-    const std::int64_t result =
-        Host().SendMessage(ZValToNumber(ArgN(execute_data, 0)), ZValToNumber(ArgN(execute_data, 1)),
-                           ZValToRaw(ArgN(execute_data, 2)), ZValToRaw(ArgN(execute_data, 3)));
+    std::int64_t result = 0;
+    Guard("SendMessage", [&] {
+        result = Host().SendMessage(ZValToNumber(ArgN(execute_data, 0)), ZValToNumber(ArgN(execute_data, 1)),
+                                    ZValToRaw(ArgN(execute_data, 2)), ZValToRaw(ArgN(execute_data, 3)));
+    });
+    RaisePendingBailout();
     RETURN_LONG(static_cast<zend_long>(result));
 }
 
 ZEND_NAMED_FUNCTION(FnSetWindowText) {
-    RETURN_BOOL(Host().SetWindowText(ZValToNumber(ArgN(execute_data, 0)), ZValToStr(ArgN(execute_data, 1))));
+    bool result = false;
+    Guard("SetWindowText", [&] {
+        result = Host().SetWindowText(ZValToNumber(ArgN(execute_data, 0)), ZValToStr(ArgN(execute_data, 1)));
+    });
+    RaisePendingBailout();
+    RETURN_BOOL(result);
 }
 
 ZEND_NAMED_FUNCTION(FnSetWindowPos) {
-    Host().SetWindowPos(ZValToNumber(ArgN(execute_data, 0)), ZValToNumber(ArgN(execute_data, 1)),
-                        ZValToNumber(ArgN(execute_data, 2)));
+    Guard("SetWindowPos", [&] {
+        Host().SetWindowPos(ZValToNumber(ArgN(execute_data, 0)), ZValToNumber(ArgN(execute_data, 1)),
+                            ZValToNumber(ArgN(execute_data, 2)));
+    });
+    RaisePendingBailout();
     RETURN_NULL();
 }
 
 ZEND_NAMED_FUNCTION(FnSetWindowSize) {
-    Host().SetWindowSize(ZValToNumber(ArgN(execute_data, 0)), ZValToNumber(ArgN(execute_data, 1)),
-                         ZValToNumber(ArgN(execute_data, 2)));
+    Guard("SetWindowSize", [&] {
+        Host().SetWindowSize(ZValToNumber(ArgN(execute_data, 0)), ZValToNumber(ArgN(execute_data, 1)),
+                             ZValToNumber(ArgN(execute_data, 2)));
+    });
+    RaisePendingBailout();
     RETURN_NULL();
 }
 
@@ -425,7 +558,7 @@ zend_module_entry g_module = {STANDARD_MODULE_HEADER,
 // ---- the server interface ----
 
 size_t SapiWrite(const char* str, size_t length) {
-    Host().WriteOutput(std::string_view(str, length));
+    Guard("output", [&] { Host().WriteOutput(std::string_view(str, length)); });
     return length;
 }
 
@@ -436,7 +569,11 @@ int SapiSendHeaders(sapi_headers_struct*) {
 }
 
 void SapiLogMessage(const char* message, int) {
-    Host().LogMessage(message != nullptr ? message : "");
+    // A failure here has nowhere to be reported: a warning would come straight back.
+    try {
+        Host().LogMessage(message != nullptr ? message : "");
+    } catch (...) {
+    }
 }
 
 int SapiStartup(sapi_module_struct* module) {
@@ -452,6 +589,7 @@ void SapiRegisterVariables(zval* track) {
 }
 
 char g_sapiName[] = "cli";
+char g_iniEntries[] = "register_argc_argv=1\noutput_buffering=0\n";
 char g_sapiPrettyName[] = "Win32App";
 
 class TEngine final : public IEngine {
@@ -540,23 +678,49 @@ public:
         sapi_.log_message = SapiLogMessage;
         sapi_.executable_location = programPath_.data();
         sapi_.phpinfo_as_text = 1;
+        FindStackLimit();
 #ifdef ZEND_SIGNALS
         zend_signal_startup();
 #endif
         sapi_startup(&sapi_);
         sapiStarted_ = true;
+        // Read after php.ini (sapi_startup clears them, so they are set here): $argv and $argc exist
+        // whatever php.ini says, and output reaches the program line by line, as on PHP's command line.
+        sapi_.ini_entries = g_iniEntries;
         engineStarted_ = sapi_.startup(&sapi_) == SUCCESS;
         if (engineStarted_) {
             SG(options) |= SAPI_OPTION_NO_CHDIR;
             ReserveObserverSlots();
+            // Script code that recurses through internal functions (array_map, usort, call_user_func
+            // with itself as callback) grows the machine stack, which the engine does not bound.
+            previousExecuteInternal_ = zend_execute_internal;
+            zend_execute_internal = GuardedExecuteInternal;
         }
         return engineStarted_;
+    }
+
+    void SetArguments(const std::vector<std::string>& argv) override {
+        argv_ = argv;
+        if (argv_.empty()) {
+            argv_.push_back(programPath_);
+        }
+        argvPointers_.clear();
+        for (std::string& a : argv_) {
+            argvPointers_.push_back(a.data());
+        }
+        argvPointers_.push_back(nullptr);
     }
 
     bool StartRequest() override {
         if (!engineStarted_) {
             return false;
         }
+        if (argv_.empty()) {
+            SetArguments({});
+        }
+        // The request builds $argv, $argc and $_SERVER['argv'] from these.
+        SG(request_info).argc = static_cast<int>(argv_.size());
+        SG(request_info).argv = argvPointers_.data();
         requestStarted_ = php_request_startup() == SUCCESS;
         if (requestStarted_) {
             SG(headers_sent) = 1;
@@ -577,15 +741,22 @@ public:
     }
 
     void Execute(const std::string& code, const std::string& scriptName) override {
-        // Code runs only inside a request; a pending exit() that is unwinding the script lets no new
-        // code start until it has left the outermost text.
-        if (!requestStarted_ || EG(exception) != nullptr) {
+        // Code runs only inside a request; a pending exit() that is unwinding the script (or a fatal
+        // error on its way out of native code) lets no new code start until it has left.
+        if (!requestStarted_ || EG(exception) != nullptr || g_pendingBailout) {
+            return;
+        }
+        std::string label = LabelOf(code, scriptName);
+        if (depth_ >= kMaxCodeNesting || StackNearlyFull()) {
+            RefuseNesting(label);
             return;
         }
         // "?>" leaves code mode at once, so the text reads like the content of a PHP file.
         std::string text = "?>";
         text += code;
+        labels_.push_back(std::move(label));
         Run(text, scriptName.c_str());
+        labels_.pop_back();
     }
 
     void StopRequest() override {
@@ -597,6 +768,7 @@ public:
 
     void StopEngine() override {
         if (engineStarted_) {
+            zend_execute_internal = previousExecuteInternal_;
             php_module_shutdown();
             engineStarted_ = false;
         }
@@ -704,6 +876,84 @@ private:
         --depth_;
     }
 
+    // How a code text shows in the chain of nested texts: its script name, or for an event the handler
+    // it calls.
+    static std::string LabelOf(const std::string& code, const std::string& scriptName) {
+        if (scriptName == "EvalCallback") {
+            static const std::string call = "WndEvent(\"";
+            const auto start = code.find(call);
+            if (start != std::string::npos) {
+                const auto from = start + call.size();
+                const auto end = code.find('"', from);
+                if (end != std::string::npos && end - from <= 200) {
+                    return "event " + code.substr(from, end - from);
+                }
+            }
+        }
+        return scriptName;
+    }
+
+    // The texts from the last one's previous appearance to `label`, or the last few when it has none.
+    std::string CycleText(const std::string& label) const {
+        std::size_t from = labels_.size();
+        while (from > 0 && labels_[from - 1] != label) {
+            --from;
+        }
+        if (from == 0) {
+            from = labels_.size() > 4 ? labels_.size() - 4 : 0;
+        } else {
+            --from;
+        }
+        std::string text;
+        for (std::size_t i = from; i < labels_.size(); ++i) {
+            text += labels_[i] + " > ";
+        }
+        return text + label;
+    }
+
+    // The nested text is not run; the code that asked for it gets an Error it may catch.
+    void RefuseNesting(const std::string& label) {
+        const std::string message = "Code runs inside itself without end: " + CycleText(label) +
+                                    " (stopped at " + std::to_string(depth_) + " nested code texts)";
+        EngineCall([&] {
+            if (EG(current_execute_data) != nullptr) {
+                zend_throw_error(nullptr, "%s", message.c_str());
+            } else {
+                zend_error(E_WARNING, "%s", message.c_str());
+            }
+        });
+    }
+
+    // The lowest address of the main thread's stack, taken at engine start; a nested text needs
+    // kStackReserve bytes above it.
+    static constexpr std::size_t kStackReserve = 1u << 20;
+    void FindStackLimit() {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0) {
+            return;
+        }
+        void* low = nullptr;
+        std::size_t size = 0;
+        if (pthread_attr_getstack(&attr, &low, &size) == 0) {
+            stackLow_ = static_cast<const char*>(low);
+        }
+        pthread_attr_destroy(&attr);
+    }
+    bool StackNearlyFull() const {
+        if (stackLow_ == nullptr) {
+            return false;
+        }
+        const char* here = static_cast<const char*>(__builtin_frame_address(0));
+        return here < stackLow_ + kStackReserve;
+    }
+
+public:
+    // Every call of an internal function: refused with an Error when the stack is nearly used up.
+    static void GuardedExecuteInternal(zend_execute_data* execute_data, zval* return_value);
+
+private:
+    void (*previousExecuteInternal_)(zend_execute_data*, zval*) = nullptr;
+
     IEngineHost& host_;
     sapi_module_struct sapi_{};
     zend_object_handlers handlers_{};
@@ -712,6 +962,11 @@ private:
     // The slot numbers that native method functions point to (stable addresses).
     std::deque<int> slots_;
     std::string programPath_;
+    std::vector<std::string> argv_;
+    std::vector<char*> argvPointers_;
+    // The labels of the code texts running inside each other, outermost first.
+    std::vector<std::string> labels_;
+    const char* stackLow_ = nullptr;
     bool sapiStarted_ = false;
     bool engineStarted_ = false;
     bool requestStarted_ = false;
@@ -722,13 +977,33 @@ IEngineHost& Host() {
     return g_engine->HostRef();
 }
 
+void TEngine::GuardedExecuteInternal(zend_execute_data* execute_data, zval* return_value) {
+    if (g_engine->StackNearlyFull()) {
+        zend_throw_error(nullptr, "The stack is nearly used up: the script recurses without end through %s()",
+                         execute_data->func->common.function_name != nullptr
+                             ? ZSTR_VAL(execute_data->func->common.function_name)
+                             : "an internal function");
+        return;
+    }
+    if (g_engine->previousExecuteInternal_ != nullptr) {
+        g_engine->previousExecuteInternal_(execute_data, return_value);
+    } else {
+        execute_internal(execute_data, return_value);
+    }
+}
+
 // ---- the extension module's start-up and shutdown, the native method handlers ----
 
 PHP_MINIT_FUNCTION(kestrum) {
     (void)type;
     (void)module_number;
-    // The native classes exist for every script of the run.
-    g_engine->RegisterClasses();
+    // The native classes exist for every script of the run. The engine cannot run code yet, so a
+    // failure here ends the engine's start-up.
+    try {
+        g_engine->RegisterClasses();
+    } catch (...) {
+        return FAILURE;
+    }
     return SUCCESS;
 }
 
@@ -745,8 +1020,20 @@ ZEND_NAMED_FUNCTION(NativeMethod) {
     if (self == nullptr || slot < 0) {
         RETURN_NULL();
     }
-    TZCall call(execute_data, self, return_value);
-    Host().CallSlot(slot, call);
+    bool done;
+    {
+        TZCall call(execute_data, self, return_value);
+        auto where = [&] {
+            const zend_string* name = EX(func)->common.function_name;
+            return call.ObjectClass() + "::" + (name != nullptr ? std::string(ZSTR_VAL(name)) : "?") + "()";
+        };
+        done = Guard(where, [&] { Host().CallSlot(slot, call); });
+    }
+    if (!done) {
+        zval_ptr_dtor(return_value);
+        ZVAL_NULL(return_value);
+    }
+    RaisePendingBailout();
 }
 
 zend_function* NativeGetMethod(zend_object** object, zend_string* name, const zval* key) {
