@@ -13,6 +13,11 @@ mkdir -p "$out"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The window program beside a cmps/ folder, where the IDE finds the designer's component data.
+mkdir -p "$work/bin"
+cp "$window" "$work/bin/"
+cp -r "$repo/data/cmps" "$work/bin/cmps"
+window="$work/bin/ide_ui_window"
 export HOME="$work/home"
 export XDG_DOCUMENTS_DIR="$HOME/Documents"
 projects="$XDG_DOCUMENTS_DIR/Scrivel"

@@ -1,24 +1,23 @@
 #include "DsgnPage.h"
 
-#include <QFontDatabase>
-#include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
 #include <QPainter>
-#include <QPlainTextEdit>
-#include <QTableWidget>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "XML.h"
+#include "DesignManager.h"
+#include "ProgramPath.h"
+#include "WndDsgnr.h"
 
 namespace {
 
 const QColor kPadGrey(128, 128, 128);
 
-QWidget* TitledPanel(QWidget* parent, const char* name, const QString& caption, QWidget*& body,
-                     QWidget* content) {
-    auto* panel = new QWidget(parent);
+// A panel with a caption above a body panel; returns the body, which hosts one of the designer's parts.
+QWidget* TitledPanel(QSplitter* splitter, const char* name, const QString& caption) {
+    auto* panel = new QWidget(splitter);
     panel->setObjectName(name);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -30,10 +29,10 @@ QWidget* TitledPanel(QWidget* parent, const char* name, const QString& caption, 
     pal.setColor(QPalette::Window, QColor(212, 208, 200));
     title->setPalette(pal);
     layout->addWidget(title);
-    content->setParent(panel);
-    layout->addWidget(content, 1);
-    body = content;
-    return panel;
+    auto* body = new QWidget(panel);
+    layout->addWidget(body, 1);
+    splitter->addWidget(panel);
+    return body;
 }
 
 } // namespace
@@ -55,20 +54,9 @@ QSplitterHandle* TGripSplitter::createHandle() {
     return new TGripHandle(orientation(), this);
 }
 
-std::string DescribeElement(const TXMLNode& element, int level) {
-    std::string indent(static_cast<std::size_t>(level), ' ');
-    std::string text = indent + "<" + element.Name;
-    for (const TXMLAttr& attr : element.Attributes)
-        text += " " + attr.Name + "=\"" + TXMLTree::Escape(attr.Value) + "\"";
-    if (element.ChildCount() == 0)
-        return text + "/>\n";
-    text += ">\n";
-    for (const auto& child : element.Children())
-        text += DescribeElement(*child, level + 1);
-    return text + indent + "</" + element.Name + ">\n";
-}
-
-TDsgnPage::TDsgnPage(QWidget* parent, const std::vector<QAction*>& toolbarActions) : QWidget(parent) {
+TDsgnPage::TDsgnPage(QWidget* parent, const std::vector<QAction*>& toolbarActions, TRootSource root,
+                     TResourceReader reader, const std::string& componentFolder)
+    : QWidget(parent) {
     setObjectName("DesignerPage");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -77,16 +65,7 @@ TDsgnPage::TDsgnPage(QWidget* parent, const std::vector<QAction*>& toolbarAction
     splitter->setChildrenCollapsible(false);
     layout->addWidget(splitter);
 
-    // Left: the attributes of the picked part.
-    auto* properties = new QTableWidget(0, 2);
-    properties->setHorizontalHeaderLabels({"Property", "Value"});
-    properties->verticalHeader()->hide();
-    properties->horizontalHeader()->setStretchLastSection(true);
-    properties->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    properties->setSelectionBehavior(QAbstractItemView::SelectRows);
-    QWidget* body = nullptr;
-    splitter->addWidget(TitledPanel(splitter, "pnOI", "Properties", body, properties));
-    properties_ = properties;
+    QWidget* pnOI = TitledPanel(splitter, "pnOI", "Properties");
 
     // Middle: the pad with its toolbar and the design area.
     auto* pad = new QWidget(splitter);
@@ -105,72 +84,65 @@ TDsgnPage::TDsgnPage(QWidget* parent, const std::vector<QAction*>& toolbarAction
     for (QAction* action : toolbarActions)
         toolbar_->addAction(action);
     padLayout->addWidget(toolbar_);
-    auto* area = new QWidget(pad);
+    auto* area = new QScrollArea(pad);
     area->setObjectName("pnWndDes");
-    auto* areaLayout = new QVBoxLayout(area);
-    areaLayout->setContentsMargins(8, 8, 8, 8);
-    description_ = new QPlainTextEdit(area);
-    description_->setObjectName("edWindowDescription");
-    description_->setReadOnly(true);
-    description_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    description_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    description_->setPlaceholderText("No window is shown.");
-    areaLayout->addWidget(description_);
+    area->setFrameShape(QFrame::NoFrame);
     padLayout->addWidget(area, 1);
     splitter->addWidget(pad);
 
-    // Right: the window and its controls.
-    auto* controls = new QListWidget;
-    splitter->addWidget(TitledPanel(splitter, "pnPal", "Window and controls", body, controls));
-    controls_ = controls;
-    connect(controls_, &QListWidget::currentRowChanged, this, [this](int row) { ShowPart(row); });
+    QWidget* pnPal = TitledPanel(splitter, "pnPal", "Components");
+
+    manager_ = std::make_unique<TDesignManager>(componentFolder.empty() ? platform::ProgramFolder() + "cmps/"
+                                                                        : componentFolder);
+    TWindowDesigner& designer = manager_->Designer();
+    designer.SetRootSource(std::move(root));
+    designer.SetResourceReader(std::move(reader));
+    designer.OnHandlerRequest = [this](const std::string& windowId, const std::string& handler) {
+        if (OnHandlerRequest)
+            OnHandlerRequest(windowId, handler);
+    };
+    manager_->PlaceInspector(pnOI);
+    manager_->PlaceDesigner(area);
+    manager_->PlacePalette(pnPal);
+
+    // Undo and redo of the design wherever the focus is on this page; an open value editor of the
+    // inspector keeps them for its own text.
+    auto shortcut = [this](const QKeySequence& keys, bool redo) {
+        auto* key = new QShortcut(keys, this);
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(key, &QShortcut::activated, this, [this, redo] {
+            TWindowDesigner& designer = manager_->Designer();
+            redo ? designer.Redo() : designer.Undo();
+        });
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), false);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), true);
 
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setStretchFactor(2, 0);
-    splitter->setSizes({220, 600, 200});
+    splitter->setSizes({230, 600, 170});
 }
 
-void TDsgnPage::ShowWindow(const TXMLNode& window) {
-    EndDesign();
-    windowId_ = window.GetAttribute("id");
-    description_->setPlainText(QString::fromStdString(DescribeElement(window)));
-    // Copy what the panels show, so nothing here refers to the element afterwards.
-    auto partOf = [](const TXMLNode& node, std::string caption) {
-        TPart part;
-        part.Caption = std::move(caption);
-        for (const TXMLAttr& attr : node.Attributes)
-            part.Attributes.emplace_back(attr.Name, attr.Value);
-        return part;
-    };
-    parts_.push_back(partOf(window, windowId_ + " (window)"));
-    for (const auto& child : window.Children()) {
-        const std::string type = child->GetAttribute("type");
-        parts_.push_back(
-            partOf(*child, child->GetAttribute("id") + " (" + (type.empty() ? child->Name : type) + ")"));
-    }
-    for (const TPart& part : parts_)
-        controls_->addItem(QString::fromStdString(part.Caption));
-    controls_->setCurrentRow(0);
+TDsgnPage::~TDsgnPage() = default;
+
+void TDsgnPage::ShowWindow(const std::string& id) {
+    manager_->Designer().LoadWindow(id);
 }
 
 void TDsgnPage::EndDesign() {
-    windowId_.clear();
-    parts_.clear();
-    controls_->clear();
-    properties_->setRowCount(0);
-    description_->clear();
+    manager_->Reset();
 }
 
-void TDsgnPage::ShowPart(int index) {
-    properties_->setRowCount(0);
-    if (index < 0 || index >= static_cast<int>(parts_.size()))
-        return;
-    const TPart& part = parts_[static_cast<std::size_t>(index)];
-    properties_->setRowCount(static_cast<int>(part.Attributes.size()));
-    for (int row = 0; row < properties_->rowCount(); ++row) {
-        const auto& [name, value] = part.Attributes[static_cast<std::size_t>(row)];
-        properties_->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(name)));
-        properties_->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(value)));
-    }
+const std::string& TDsgnPage::WindowId() const {
+    return manager_->Designer().WindowId();
+}
+
+void TDsgnPage::SetMoveLock(bool locked) {
+    manager_->Designer().SetMoveLock(locked);
+}
+
+bool TDsgnPage::MoveLock() const {
+    return manager_->Designer().MoveLock();
 }

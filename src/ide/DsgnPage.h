@@ -1,24 +1,22 @@
 #pragma once
-// The designer page of the main window. Its layout is the designer's: the property panel on the left
-// (pnOI), the control panel on the right (pnPal), between them the pad (pnWndPad) with its toolbar and
-// the design area (pnWndDes), separated by two splitters drawn as grips.
-//
-// For now the page shows the selected window's description read-only: its XML in the design area, the
-// window and its controls in the right panel and the attributes of the one picked there in the left
-// panel. The page keeps nothing that points into the project's window tree, so the tree may change
-// freely while a window is shown.
+// The designer page of the main window: the object inspector on the left (pnOI), the component palette
+// on the right (pnPal), between them the pad (pnWndPad) with its toolbar and the design area (pnWndDes)
+// that hosts the designer surface, separated by two splitters drawn as grips. The design manager
+// behind it shows one window of the project for design at a time.
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QSplitter>
 #include <QWidget>
 
+#include "KSCtl.h"
+
 class QAction;
-class QListWidget;
-class QPlainTextEdit;
-class QTableWidget;
 class QToolBar;
+class TDesignManager;
 class TXMLNode;
 
 // The splitter handle drawn as a grip: three columns of dots around the middle of its height.
@@ -38,41 +36,36 @@ protected:
     QSplitterHandle* createHandle() override;
 };
 
-// The element as indented XML text (attributes escaped, one space of indent per level, "\n" line ends).
-std::string DescribeElement(const TXMLNode& element, int level = 0);
-
 class TDsgnPage : public QWidget {
     Q_OBJECT
 public:
-    // The toolbar of the pad shows the main window's actions in this order.
-    TDsgnPage(QWidget* parent, const std::vector<QAction*>& toolbarActions);
+    // The root of the project's window description tree (null when there is none).
+    using TRootSource = std::function<TXMLNode*()>;
 
-    // Shows the window described by `window` (the project's WINDOW element).
-    void ShowWindow(const TXMLNode& window);
+    // The toolbar of the pad shows the main window's actions in this order. `root` and `reader` give
+    // the designer the project's descriptions and files; `componentFolder` holds props.xml and the
+    // kind icons (default: cmps/ beside the program).
+    TDsgnPage(QWidget* parent, const std::vector<QAction*>& toolbarActions, TRootSource root,
+              TResourceReader reader, const std::string& componentFolder = {});
+    ~TDsgnPage() override;
+
+    // Shows the project's window of this id for design.
+    void ShowWindow(const std::string& id);
     // Ends the design: nothing is shown any more.
     void EndDesign();
     // Id of the window shown, empty when none.
-    const std::string& WindowId() const { return windowId_; }
+    const std::string& WindowId() const;
 
-    void SetMoveLock(bool locked) { moveLock_ = locked; }
-    bool MoveLock() const { return moveLock_; }
+    void SetMoveLock(bool locked);
+    bool MoveLock() const;
 
-    QPlainTextEdit* Description() const { return description_; }
-    QListWidget* Controls() const { return controls_; }
-    QTableWidget* Properties() const { return properties_; }
+    // The designer asks for a handler: the designed window's id and the handler text
+    // ("Ctl_Button1_onClick()"). Called from the event loop, after the designer's own event.
+    std::function<void(const std::string& windowId, const std::string& handler)> OnHandlerRequest;
+
+    TDesignManager& Manager() const { return *manager_; }
 
 private:
-    struct TPart {
-        std::string Caption;
-        std::vector<std::pair<std::string, std::string>> Attributes;
-    };
-    void ShowPart(int index);
-
     QToolBar* toolbar_;
-    QPlainTextEdit* description_;
-    QListWidget* controls_;
-    QTableWidget* properties_;
-    std::vector<TPart> parts_;
-    std::string windowId_;
-    bool moveLock_ = false;
+    std::unique_ptr<TDesignManager> manager_;
 };

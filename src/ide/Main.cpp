@@ -316,7 +316,13 @@ TMainForm::TMainForm(TAppObjects& objects, TAppLogic& logic) : objects_(objects)
         nbWsp_, [this] { return &objects_.Project().Store; },
         [this] { return objects_.Project().PrjPath(); });
     nbWsp_->addWidget(srcPage_);
-    dsgnPage_ = new TDsgnPage(nbWsp_, {Action("aSaveAll"), Action("aNewWnd"), Action("aMoveLock")});
+    dsgnPage_ = new TDsgnPage(
+        nbWsp_, {Action("aSaveAll"), Action("aNewWnd"), Action("aMoveLock")},
+        [this] { return objects_.Project().Windows.Root(); },
+        [this](const std::string& name) { return objects_.Project().ReadFile(name); });
+    dsgnPage_->OnHandlerRequest = [this](const std::string& windowId, const std::string& handler) {
+        AnswerHandlerRequest(windowId, handler);
+    };
     nbWsp_->addWidget(dsgnPage_);
 
     mmLog_->clear();
@@ -698,10 +704,8 @@ void TMainForm::TabChange() {
         srcPage_->OpenSource(tab);
     if (page == mainrules::kDesignerPage) {
         TKSProject& project = objects_.Project();
-        const TXMLNode* root = project.Windows.Root();
-        const TXMLNode* window = root && project.HasWindow(tab) ? root->FindChild("WINDOW", tab) : nullptr;
-        if (window)
-            dsgnPage_->ShowWindow(*window);
+        if (project.HasWindow(tab))
+            dsgnPage_->ShowWindow(tab);
         else
             page = mainrules::kProjectPage;
     }
@@ -728,6 +732,16 @@ void TMainForm::TabChange() {
 
 void TMainForm::EndDesign() {
     dsgnPage_->EndDesign();
+}
+
+void TMainForm::AnswerHandlerRequest(const std::string& windowId, const std::string& handler) {
+    // The window's class file is shown: its tab is selected and the tab change performed.
+    if (!SelectTab(windowId + ".php"))
+        return;
+    TabChange();
+    // Seam for the code manager: here it goes to or writes `handler` in the class of `windowId` in
+    // the editor that the tab change has just opened.
+    (void)handler;
 }
 
 void TMainForm::StoreEditorState() {

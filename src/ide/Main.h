@@ -128,6 +128,9 @@ public:
 
     // The tab change: saves, then shows the page of the selected tab.
     void TabChange();
+    // The designer's request for a handler (`handler`, "Ctl_Button1_onClick()") of the window
+    // `windowId`: selects the window's "{id}.php" tab (letter case ignored) and performs the tab change.
+    void AnswerHandlerRequest(const std::string& windowId, const std::string& handler);
     // Selects the last tab whose text equals `text` ignoring case (no tab change); false when none.
     bool SelectTab(const std::string& text);
     // The welcome page: the project list's click and double-click, the "Open project" button.

@@ -466,7 +466,9 @@ void TKSCtlHlp::ParentResized() {
     QWidget* parent = control_->parentWidget();
     if (!parent || arranging_)
         return;
-    if (!placedValid_) {
+    // In the designer a control stays where its X and Y put it when its parent is resized, as the
+    // running program places it at start; what the designer shows is what the description holds.
+    if (!placedValid_ || ks::IsDesignMode(control_)) {
         Rebase();
         return;
     }

@@ -83,7 +83,8 @@ TBounds AnchorBounds(const TAnchors& anchors, const TBounds& placed, int placedW
                      int parentH);
 
 // Design mode: the designer puts a designed window and everything in it into design mode. A Text then
-// shows its dashed outline and a Button raises no event.
+// shows its dashed outline, a Button raises no event and a control keeps its place when its parent is
+// resized (the anchor layout waits until the program runs).
 void SetDesignMode(QWidget* root, bool on);
 bool IsDesignMode(const QWidget* widget);
 

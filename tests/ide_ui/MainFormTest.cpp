@@ -1,6 +1,7 @@
 // The main window: tabs and caption, the pages the tabs show, New Window, Remove Window, the option
 // grid and the tab restored at the next start.
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,11 +12,14 @@
 #include <QTextBrowser>
 
 #include "AppObjects.h"
+#include "DesignManager.h"
 #include "DsgnPage.h"
 #include "KSProject.h"
+#include "OI.h"
 #include "PrjList.h"
 #include "SrcPage.h"
 #include "UiKit.h"
+#include "WndDsgnr.h"
 
 using uikit::Exists;
 using uikit::ReadFile;
@@ -123,8 +127,10 @@ TEST_F(MainForm, TabsShowTheirPages) {
     form.TabChange();
     EXPECT_EQ(form.PageIndex(), mainrules::kDesignerPage);
     EXPECT_EQ(form.DesignerPage()->WindowId(), "MainWnd");
-    EXPECT_NE(form.DesignerPage()->Description()->toPlainText().toStdString().find("btnOk"),
-              std::string::npos);
+    // The window is built for design with its controls.
+    const TWindowDesigner& designer = form.DesignerPage()->Manager().Designer();
+    ASSERT_NE(designer.WindowElement(), nullptr);
+    EXPECT_NE(designer.ControlOf(designer.WindowElement()->FindChild("CONTROL", "btnOk")), nullptr);
 
     // A window tab whose window has gone from the project shows the project page.
     TXMLNode* root = ide_->Objects().Project().Windows.Root();
@@ -409,6 +415,83 @@ TEST_F(MainForm, RunShowsTheDiagnosticsBelowTheLogInColour) {
     EXPECT_NE(colourOf(3), colourOf(2));
     EXPECT_NE(colourOf(3), form.Log()->palette().color(QPalette::Text));
     EXPECT_TRUE(form.Action("aRun")->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+class DesignerPage : public uikit::UiTest {};
+
+TEST_F(DesignerPage, EditsReachWindowsXmlAndAHandlerRequestOpensTheClassTab) {
+    const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php", "MainWnd.php"});
+    TMainForm& form = Start(file);
+    form.show();
+    ASSERT_TRUE(form.SelectTab("MainWnd"));
+    form.TabChange();
+    TWindowDesigner& designer = form.DesignerPage()->Manager().Designer();
+    QWidget* ok = designer.ControlOf(designer.WindowElement()->FindChild("CONTROL", "btnOk"));
+    ASSERT_NE(ok, nullptr);
+
+    // Move Lock reaches the designer.
+    form.Action("aMoveLock")->trigger();
+    EXPECT_TRUE(form.DesignerPage()->MoveLock());
+    designer.Select(ok);
+    designer.MoveSelection(33, 44);
+    EXPECT_EQ(ok->pos(), QPoint(10, 10));
+    form.Action("aMoveLock")->trigger();
+    designer.MoveSelection(33, 44);
+
+    // Save All writes the changed description.
+    form.SaveAll();
+    const std::string folder = projects_ + "Calc/";
+    EXPECT_NE(ReadFile(folder + "Windows.xml").find("x=\"33\" y=\"44\""), std::string::npos);
+
+    // A double-click asks for the handler: the class file's tab is shown, and the tab change saved the
+    // handler's name into the description.
+    QTest::mousePress(ok, Qt::LeftButton);
+    QTest::mouseRelease(ok, Qt::LeftButton);
+    QTest::mouseDClick(ok, Qt::LeftButton);
+    QTest::mouseRelease(ok, Qt::LeftButton);
+    EXPECT_EQ(form.SelectedTab(), "MainWnd");
+    QApplication::processEvents();
+    EXPECT_EQ(form.SelectedTab(), "MainWnd.php");
+    EXPECT_EQ(form.PageIndex(), mainrules::kSourcePage);
+    EXPECT_TRUE(form.DesignerPage()->WindowId().empty());
+    EXPECT_NE(ReadFile(folder + "Windows.xml").find("onClick=\"Ctl_btnOk_onClick\""), std::string::npos);
+}
+
+TEST_F(DesignerPage, UndoWorksWhereverTheFocusIsOnThePage) {
+    const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php", "MainWnd.php"});
+    TMainForm& form = Start(file);
+    form.show();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(form.SelectTab("MainWnd"));
+    form.TabChange();
+    TDesignManager& manager = form.DesignerPage()->Manager();
+    TWindowDesigner& designer = manager.Designer();
+    QWidget* ok = designer.ControlOf(designer.WindowElement()->FindChild("CONTROL", "btnOk"));
+    designer.Select(ok);
+    designer.MoveSelection(33, 44);
+    manager.Inspector().setFocus();
+    ASSERT_TRUE(manager.Inspector().hasFocus());
+    QTest::keyClick(&manager.Inspector(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(designer.ControlOf(designer.WindowElement()->FindChild("CONTROL", "btnOk"))->pos(),
+              QPoint(10, 10));
+    QTest::keyClick(&manager.Inspector(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(designer.ControlOf(designer.WindowElement()->FindChild("CONTROL", "btnOk"))->pos(),
+              QPoint(33, 44));
+}
+
+TEST_F(DesignerPage, HandlerRequestWithoutAClassTabStaysOnTheDesigner) {
+    const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php"});
+    TMainForm& form = Start(file);
+    ASSERT_TRUE(form.SelectTab("MainWnd"));
+    form.TabChange();
+    form.AnswerHandlerRequest("MainWnd", "Ctl_Unknown_onClick()");
+    EXPECT_EQ(form.SelectedTab(), "MainWnd");
+    EXPECT_EQ(form.PageIndex(), mainrules::kDesignerPage);
 }
 
 } // namespace

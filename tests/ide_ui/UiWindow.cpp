@@ -1,9 +1,16 @@
 // Opens the IDE's main window the way the program does, on a given settings file, for screenshots:
 //   ide_ui_window SETTINGS [--loader DIR] [--tab TEXT] [--run] [--about] [--config]
+//                 [--select ID] [--edit KEY VALUE]... [--geometry]
 // --tab selects a tab after start, --run runs the open project (build, run, show its log), --about
-// shows the About box and --config the configuration dialog over the window.
+// shows the About box and --config the configuration dialog over the window. On a window's tab,
+// --select selects the control with that id in the designer ("window": the window itself), --edit
+// enters a value into the inspector's row KEY as Enter does, and --geometry prints the screen places
+// that a script driving the mouse needs: "palette KIND X Y" (a palette row's centre), "client X Y W H"
+// (the designed window's client area) and "control ID X Y W H".
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QTimer>
@@ -12,12 +19,18 @@
 #include "About.h"
 #include "App.h"
 #include "AppObjects.h"
+#include "CmpPal.h"
 #include "Config.h"
 #include "ConfigManager.h"
+#include "DesignManager.h"
+#include "DsgnPage.h"
+#include "KSWnd.h"
 #include "Main.h"
 #include "MainWindowFactory.h"
+#include "OI.h"
 #include "Startup.h"
 #include "VersionRecord.h"
+#include "WndDsgnr.h"
 
 // The same version record the IDE program carries, so the About box shows the product's version.
 SCRIVEL_VERSION_RECORD(kUiWindowVersionRecord, "Scrivel", SCRIVEL_VERSION_MAJOR, SCRIVEL_VERSION_MINOR,
@@ -32,7 +45,9 @@ int main(int argc, char** argv) {
     TIDEPaths paths;
     paths.SettingsFile = args[0];
     std::string tab;
-    bool run = false, about = false, config = false;
+    bool run = false, about = false, config = false, geometry = false;
+    std::string select;
+    std::vector<std::pair<std::string, std::string>> edits;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--loader" && i + 1 < args.size())
             paths.LoaderFolder = args[++i];
@@ -44,6 +59,13 @@ int main(int argc, char** argv) {
             about = true;
         else if (args[i] == "--config")
             config = true;
+        else if (args[i] == "--select" && i + 1 < args.size())
+            select = args[++i];
+        else if (args[i] == "--edit" && i + 2 < args.size()) {
+            edits.emplace_back(args[i + 1], args[i + 2]);
+            i += 2;
+        } else if (args[i] == "--geometry")
+            geometry = true;
     }
     TIDE ide(paths);
     auto* window = static_cast<TMainForm*>(CreateMainWindow(ide.Objects(), ide.Logic()));
@@ -54,6 +76,45 @@ int main(int argc, char** argv) {
             window->RunProject();
         if (!tab.empty() && window->SelectTab(tab))
             window->TabChange();
+        TDesignManager& design = window->DesignerPage()->Manager();
+        TWindowDesigner& designer = design.Designer();
+        if (!select.empty() && designer.WindowElement()) {
+            QWidget* chosen = designer.Window();
+            for (const auto& child : designer.WindowElement()->Children())
+                if (child->GetAttribute("id") == select)
+                    chosen = designer.ControlOf(child.get());
+            designer.Select(chosen);
+        }
+        for (const auto& [key, value] : edits) {
+            TObjectInspector& inspector = design.Inspector();
+            if (inspector.SelectKey(key)) {
+                inspector.item(inspector.currentRow(), 1)->setText(QString::fromStdString(value));
+                inspector.ApplyCurrentRow();
+            }
+        }
+        if (geometry) {
+            // Printed once the window has its final place and size.
+            QTimer::singleShot(1500, window, [window] {
+                TDesignManager& design = window->DesignerPage()->Manager();
+                TComponentPalette& palette = design.Palette();
+                for (std::size_t row = 0; row < palette.Kinds().size(); ++row) {
+                    const QPoint at = palette.mapToGlobal(palette.RowRect(static_cast<int>(row)).center());
+                    std::printf("palette %s %d %d\n", palette.Kinds()[row].c_str(), at.x(), at.y());
+                }
+                TWindowDesigner& designer = design.Designer();
+                if (QWidget* client = designer.Window()) {
+                    const QPoint at = client->mapToGlobal(QPoint(0, 0));
+                    std::printf("client %d %d %d %d\n", at.x(), at.y(), client->width(), client->height());
+                    for (const auto& child : designer.WindowElement()->Children())
+                        if (QWidget* control = designer.ControlOf(child.get())) {
+                            const QPoint c = control->mapToGlobal(QPoint(0, 0));
+                            std::printf("control %s %d %d %d %d\n", child->GetAttribute("id").c_str(), c.x(),
+                                        c.y(), control->width(), control->height());
+                        }
+                }
+                std::fflush(stdout);
+            });
+        }
         if (about) {
             auto* box = new TAboutForm(window);
             box->setAttribute(Qt::WA_DeleteOnClose);

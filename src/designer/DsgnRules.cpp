@@ -1,0 +1,126 @@
+// The window designer's display-free rules: window placement, dropped elements, inspector rows and
+// handler names.
+
+#include "DsgnRules.h"
+
+#include <climits>
+#include <optional>
+
+#include "AsciiText.h"
+
+namespace dsgn {
+
+namespace {
+
+std::optional<int> ToInt(const std::string& text) {
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        i = 1;
+    if (i == text.size())
+        return std::nullopt;
+    long long n = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        n = n * 10 + (text[i] - '0');
+        if (n > static_cast<long long>(INT_MAX) + 1)
+            return std::nullopt;
+    }
+    n = negative ? -n : n;
+    if (n < INT_MIN || n > INT_MAX)
+        return std::nullopt;
+    return static_cast<int>(n);
+}
+
+// The event name of a caption: the caption without its last two characters ("onClick()" -> onClick).
+std::string EventName(const std::string& caption) {
+    return caption.size() >= 2 ? caption.substr(0, caption.size() - 2) : std::string();
+}
+
+} // namespace
+
+TBounds WindowBounds(const TXMLNode& window) {
+    const auto x = ToInt(window.GetAttribute("x"));
+    const auto y = ToInt(window.GetAttribute("y"));
+    const auto w = ToInt(window.GetAttribute("w"));
+    const auto h = ToInt(window.GetAttribute("h"));
+    if (!x || !y || !w || !h)
+        return {10, 10, 320, 240};
+    return {*x, *y, *w, *h};
+}
+
+std::unique_ptr<TXMLNode> NewControl(const std::string& kind, int x, int y) {
+    auto element = std::make_unique<TXMLNode>("CONTROL");
+    element->AddAttribute("type", kind);
+    element->AddAttribute("x", std::to_string(x));
+    element->AddAttribute("y", std::to_string(y));
+    element->AddAttribute("w", "70");
+    element->AddAttribute("h", "25");
+    element->AddAttribute("text", kind);
+    return element;
+}
+
+bool IsWindowElement(const TXMLNode& element) {
+    return element.Name == "WINDOW";
+}
+
+std::string InspectorKind(const TXMLNode& element) {
+    return IsWindowElement(element) ? std::string("Window") : element.GetAttribute("type");
+}
+
+std::vector<std::pair<std::string, std::string>> InspectorRows(const TXMLNode& element,
+                                                               const TXMLNode* definitions) {
+    struct TEntry {
+        std::string Name;
+        std::string Value;
+        bool HasValue = false;
+    };
+    std::vector<TEntry> entries{{"type", {}, false}};
+    const TXMLNode* definition =
+        definitions ? definitions->FindChild("CONTROL", InspectorKind(element)) : nullptr;
+    if (definition)
+        for (const TXMLAttr& attr : definition->Attributes)
+            entries.push_back({attr.Name, {}, false});
+    for (const TXMLAttr& attr : element.Attributes) {
+        bool placed = false;
+        for (TEntry& entry : entries)
+            if (!entry.HasValue && ascii::SameText(entry.Name, attr.Name)) {
+                entry = {attr.Name, attr.Value, true};
+                placed = true;
+                break;
+            }
+        if (!placed)
+            entries.push_back({attr.Name, attr.Value, true});
+    }
+    std::vector<std::pair<std::string, std::string>> rows;
+    rows.reserve(entries.size() + 1);
+    rows.emplace_back("TAG", element.Name);
+    for (TEntry& entry : entries)
+        rows.emplace_back(std::move(entry.Name), std::move(entry.Value));
+    return rows;
+}
+
+std::string RequestHandler(TXMLNode* selection, const std::string& caption) {
+    const std::string event = EventName(caption);
+    std::string id;
+    std::string handler = "()";
+    if (selection) {
+        id = selection->GetAttribute("id");
+        handler = selection->GetAttribute(event) + "()";
+    }
+    if (id.empty())
+        id = "Unknown";
+    if (handler == "()") {
+        handler = "Ctl_" + id + "_" + caption;
+        if (selection)
+            selection->SetAttribute(event, handler.substr(0, handler.size() - 2));
+    }
+    return handler;
+}
+
+bool RequestHandlerChanges(const TXMLNode* selection, const std::string& caption) {
+    return selection && selection->GetAttribute(EventName(caption)).empty();
+}
+
+} // namespace dsgn

@@ -1,0 +1,173 @@
+#include "DesignerKit.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+
+namespace {
+
+// The one QApplication of the program, made before the first test and destroyed after the last.
+class TQtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!QApplication::instance())
+            app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[15] = "designer_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+
+TXMLNode* FindById(TXMLNode* node, const std::string& id) {
+    if (!node)
+        return nullptr;
+    for (const auto& child : node->Children()) {
+        if (child->GetAttribute("id") == id)
+            return child.get();
+        if (TXMLNode* found = FindById(child.get(), id))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+namespace dkit {
+
+std::string DataCmps() {
+    return std::string(SCRIVEL_SOURCE_DIR) + "/data/cmps/";
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void DesignerTest::SetUp() {
+    host_ = std::make_unique<QWidget>();
+    host_->setObjectName("TestHost");
+    auto* layout = new QHBoxLayout(host_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    oiPanel_ = new QWidget(host_.get());
+    oiPanel_->setFixedWidth(220);
+    auto* area = new QScrollArea(host_.get());
+    designPanel_ = area;
+    palPanel_ = new QWidget(host_.get());
+    palPanel_->setFixedWidth(170);
+    layout->addWidget(oiPanel_);
+    layout->addWidget(area, 1);
+    layout->addWidget(palPanel_);
+    host_->resize(1200, 760);
+    Build(DataCmps());
+    host_->show();
+    QApplication::processEvents();
+}
+
+void DesignerTest::TearDown() {
+    manager_.reset();
+    host_.reset();
+    QApplication::processEvents();
+}
+
+void DesignerTest::Build(const std::string& componentFolder) {
+    manager_.reset();
+    manager_ = std::make_unique<TDesignManager>(componentFolder);
+    manager_->PlaceInspector(oiPanel_);
+    manager_->PlaceDesigner(designPanel_);
+    manager_->PlacePalette(palPanel_);
+    D().SetRootSource([this] { return tree_.Root(); });
+    D().OnHandlerRequest = [this](const std::string& id, const std::string& handler) {
+        requests_.emplace_back(id, handler);
+    };
+    QApplication::processEvents();
+}
+
+void DesignerTest::Load(const std::string& xml, const std::string& id) {
+    D().CloseWindow();
+    tree_.LoadFromString(xml);
+    D().LoadWindow(id);
+    QApplication::processEvents();
+}
+
+TXMLNode* DesignerTest::Element(const std::string& id) const {
+    return FindById(D().WindowElement(), id);
+}
+
+QWidget* DesignerTest::Control(const std::string& id) const {
+    return D().ControlOf(Element(id));
+}
+
+QPoint DesignerTest::ClientOrigin() const {
+    return D().Window()->mapTo(&D(), QPoint(0, 0));
+}
+
+void DesignerTest::Press(QWidget* widget, QPoint local, Qt::MouseButton button) {
+    QTest::mousePress(widget, button, Qt::NoModifier, local);
+}
+
+void DesignerTest::MoveTo(QWidget* pressed, QPoint global) {
+    QTest::mouseMove(pressed, pressed->mapFromGlobal(global));
+}
+
+void DesignerTest::Release(QWidget* pressed, QPoint global, Qt::MouseButton button) {
+    QTest::mouseRelease(pressed, button, Qt::NoModifier, pressed->mapFromGlobal(global));
+}
+
+void DesignerTest::Drag(QWidget* widget, QPoint local, QPoint delta) {
+    const QPoint start = widget->mapToGlobal(local);
+    Press(widget, local);
+    MoveTo(widget, start + delta);
+    Release(widget, start + delta);
+}
+
+void DesignerTest::DoubleClick(QWidget* widget, QPoint local) {
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, local);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, local);
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, local);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, local);
+}
+
+void DesignerTest::Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(&D(), key, modifiers);
+}
+
+void DesignerTest::PaletteDrop(const std::string& kind, QPoint global) {
+    int row = -1;
+    for (std::size_t i = 0; i < P().Kinds().size(); ++i)
+        if (P().Kinds()[i] == kind)
+            row = static_cast<int>(i);
+    ASSERT_GE(row, 0) << kind;
+    Press(&P(), P().RowRect(row).center());
+    MoveTo(&P(), global);
+    Release(&P(), global);
+    QApplication::processEvents();
+}
+
+void DesignerTest::EditValue(const std::string& key, const std::string& text) {
+    ASSERT_TRUE(I().SelectKey(key)) << key;
+    I().editItem(I().item(I().currentRow(), 1));
+    auto* editor = I().findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QString::fromStdString(text));
+    // The editor takes the press; the release reaches the inspector, which has the focus again.
+    QTest::keyPress(editor, Qt::Key_Return);
+    QTest::keyRelease(&I(), Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+} // namespace dkit
