@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class TAppObjects;
 class TSystemFunctions;
@@ -74,7 +75,11 @@ public:
     void ReopenProject();
 
     // Builds the current project; an error is reported and gives false (Version.Build then unchanged).
-    bool Build();
+    // `forceStandalone`: a standalone program whatever the project's option Build.Standalone says.
+    bool Build(bool forceStandalone = false);
+    // What the last build left out of a standalone program's package (links leading outside the
+    // project, pipes, ...), one line each.
+    const std::vector<std::string>& BuildNotes() const { return buildNotes_; }
     // Runs the built program and waits for it: "Executable is not found!" when it is missing (false).
     // The IDE is minimised meanwhile; afterwards the run's log file is loaded (RunLog).
     bool Run();
@@ -103,6 +108,7 @@ private:
     std::string loaderFolder_;
     std::string runLog_;
     bool runLogExists_ = false;
+    std::vector<std::string> buildNotes_;
 };
 
 // The log file of a program: its path with the extension replaced by ".log", or with ".log" appended

@@ -3,6 +3,9 @@
 //   Scrivel --build FILE.ksp   opens the project, saves it, builds it, saves it again (with the raised
 //                              build number) and prints the program's path
 //   Scrivel --run FILE.ksp     the same, then runs the program, waits for it and prints its log
+//   --standalone after --build or --run makes a standalone program (the package holds the project's
+//   files) whatever the project's option Build.Standalone says; what the package left out is listed
+//   on standard error, one line each, and does not fail the build
 // A project that cannot be opened, saved or built ends with exit code 1 and one line on standard
 // error; wrong arguments with exit code 2.
 

@@ -34,6 +34,7 @@
 #include "AsciiText.h"
 #include "Config.h"
 #include "ConfigManager.h"
+#include "Diag.h"
 #include "DsgnPage.h"
 #include "KSProject.h"
 #include "MainWindowFactory.h"
@@ -940,7 +941,15 @@ void TMainForm::RunProject() {
         return;
     Status("Building and running...");
     const bool ran = logic_.SaveBuildRun();
-    Status(ran ? QString("The program has ended.") : QString("The program was not run."));
+    QString done = ran ? QString("The program has ended.") : QString("The program was not run.");
+    // What a standalone package left out: every line on standard error, the first in the status bar.
+    const std::vector<std::string>& notes = logic_.BuildNotes();
+    for (const std::string& note : notes)
+        WriteDiagLine("Scrivel: " + note);
+    if (!notes.empty())
+        done += Q(" " + std::to_string(notes.size()) + (notes.size() == 1 ? " entry" : " entries") +
+                  " left out of the package. " + notes.front());
+    Status(done);
 }
 
 void TMainForm::Configuration() {
