@@ -5,7 +5,8 @@
 //
 // Corpora: this repository's own sources and data files (one text, and the same files one by one as a
 // package holds them), the PHP engine library (binary code), the sample pictures and random bytes.
-// Each measurement repeats until at least 32 MiB went through; the best round counts.
+// Rounds of ours and zlib's alternate until each has compressed at least 32 MiB (5 rounds at least);
+// the best round of each counts.
 //
 //     bench_deflate [level...]      levels 1, 6 and 9 when none are given
 
@@ -93,21 +94,28 @@ struct TResult {
     double Seconds = 1e30; // best round
 };
 
-template <typename Compress> TResult Measure(const std::vector<std::string>& files, Compress compress) {
+// One round: every file through `compress`; keeps the best time and the compressed bytes.
+template <typename Compress>
+void Round(const std::vector<std::string>& files, Compress compress, TResult& r) {
+    std::size_t packed = 0;
+    const auto start = Clock::now();
+    for (const std::string& f : files)
+        packed += compress(f).size();
+    r.Seconds = std::min(r.Seconds, std::chrono::duration<double>(Clock::now() - start).count());
+    r.Packed = packed;
+}
+
+// Rounds of ours and zlib's alternate, so that both see the same load on a busy machine.
+template <typename Ours, typename Zlib>
+void Measure(const std::vector<std::string>& files, Ours ours, Zlib zlib, TResult& o, TResult& z) {
     std::size_t total = 0;
     for (const std::string& f : files)
         total += f.size();
-    const std::size_t rounds = std::max<std::size_t>(3, (32u << 20) / std::max<std::size_t>(total, 1));
-    TResult r;
+    const std::size_t rounds = std::max<std::size_t>(5, (32u << 20) / std::max<std::size_t>(total, 1));
     for (std::size_t round = 0; round < rounds; ++round) {
-        std::size_t packed = 0;
-        const auto start = Clock::now();
-        for (const std::string& f : files)
-            packed += compress(f).size();
-        r.Seconds = std::min(r.Seconds, std::chrono::duration<double>(Clock::now() - start).count());
-        r.Packed = packed;
+        Round(files, ours, o);
+        Round(files, zlib, z);
     }
-    return r;
 }
 
 } // namespace
@@ -156,10 +164,10 @@ int main(int argc, char** argv) {
                                 level);
                     return 1;
                 }
-            const TResult ours = Measure(
-                corpus.Files, [level](const std::string& f) { return TDeflater::Compress(f, level); });
-            const TResult zlib =
-                Measure(corpus.Files, [level](const std::string& f) { return ZlibCompress(f, level); });
+            TResult ours, zlib;
+            Measure(
+                corpus.Files, [level](const std::string& f) { return TDeflater::Compress(f, level); },
+                [level](const std::string& f) { return ZlibCompress(f, level); }, ours, zlib);
             const double mb = static_cast<double>(input) / (1 << 20);
             std::printf("%-24s %5d %11zu %11zu %7.3f %9.1f %9.1f %7.2f\n", corpus.Name, level, input,
                         ours.Packed, static_cast<double>(ours.Packed) / static_cast<double>(zlib.Packed),
