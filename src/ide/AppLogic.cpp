@@ -124,10 +124,14 @@ std::string TAppLogic::LogPath() {
     return LogFileOf(ProgramPath());
 }
 
-bool TAppLogic::Build() {
+bool TAppLogic::Build(bool forceStandalone) {
+    buildNotes_.clear();
     try {
         TProjectBuilder builder(LoaderFolder());
+        if (forceStandalone)
+            builder.SetStandalone(true);
         builder.BuildProject(objects_.Project());
+        buildNotes_ = builder.Notes();
         if (view_)
             view_->ProjectSettingsChanged();
         return true;

@@ -85,7 +85,11 @@ public:
     void ReopenProject();
 
     // Builds the current project; an error is reported and gives false (Version.Build then unchanged).
-    bool Build();
+    // `forceStandalone`: a standalone program whatever the project's option Build.Standalone says.
+    bool Build(bool forceStandalone = false);
+    // What the last build left out of a standalone program's package (links leading outside the
+    // project, pipes, ...), one line each.
+    const std::vector<std::string>& BuildNotes() const { return buildNotes_; }
     // Runs the built program and waits for it: "Executable is not found!" when it is missing (false).
     // The log of an earlier run is removed first (false, reported, when it cannot be). The IDE is
     // minimised meanwhile and kept responsive; what the program writes to its standard error is
@@ -124,6 +128,7 @@ private:
     TRunOutput runOutput_;
     TRunOutcome runOutcome_;
     bool running_ = false;
+    std::vector<std::string> buildNotes_;
 };
 
 // The log file of a program: its path with the extension replaced by ".log", or with ".log" appended

@@ -1,5 +1,6 @@
 #include "ResMgr.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -131,7 +132,12 @@ std::string TResManager::GetResource(const std::string& name) {
         return data;
     }
     try {
-        data = pack_->GetContent(name);
+        // Entries are named with "/" between folders; scripts and descriptions may use a backslash.
+        std::string entry = name;
+        if (!pack_->Contains(entry)) {
+            std::replace(entry.begin(), entry.end(), '\\', '/');
+        }
+        data = pack_->GetContent(entry);
     } catch (const std::exception&) {
         data.clear();
     }

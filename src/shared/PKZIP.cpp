@@ -1,6 +1,7 @@
 #include "PKZIP.h"
 
 #include "CRC32.h"
+#include "Deflate.h"
 #include "Inflate.h"
 
 #include <algorithm>
@@ -108,7 +109,7 @@ bool TPKZIP::Open(TStream* stream) {
     return true;
 }
 
-void TPKZIP::AddEntry(const std::string& name, TStream& content) {
+void TPKZIP::AddEntry(const std::string& name, TStream& content, TZIPMethod method) {
     if (!fStream)
         throw std::logic_error("No archive stream is open");
     if (name.size() > 0xFFFF)
@@ -117,16 +118,18 @@ void TPKZIP::AddEntry(const std::string& name, TStream& content) {
     if (size > static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max()) - 1)
         throw std::length_error("Archive entry too large: " + name);
 
-    TCRC32 crc;
-    crc.Reset();
-    crc.UpdateFromStream(content);
-
     if (fDirectoryStart >= 0) {
         // The archive we opened ends in a directory: new entries take its place (a fresh one is written
         // by WriteDirectory), otherwise a front-to-back reader would stop at the old one.
         fStream->SetSize(fDirectoryStart);
         fDirectoryStart = -1;
     }
+    if (method == TZIPMethod::Deflated && size > 0 && AddDeflated(name, content))
+        return;
+
+    TCRC32 crc;
+    crc.Reset();
+    crc.UpdateFromStream(content);
     const std::int64_t start = fStream->Seek(0, TSeekOrigin::End);
 
     TZIPEntry e;
@@ -150,6 +153,60 @@ void TPKZIP::AddEntry(const std::string& name, TStream& content) {
     fStream->WriteString(header);
     fStream->CopyFrom(content);
     fEntries.push_back(std::move(e));
+}
+
+bool TPKZIP::AddDeflated(const std::string& name, TStream& content) {
+    const std::int64_t start = fStream->Seek(0, TSeekOrigin::End);
+    TZIPEntry e;
+    e.VersionNeeded = 20;
+    e.Method = 8;
+    e.ModTime = 0x7A9A;
+    e.ModDate = 0x30D8;
+    e.NameLength = static_cast<std::uint16_t>(name.size());
+    e.Name = name;
+    e.DataOffset = start + 4 + static_cast<std::int64_t>(kLocalHeaderSize + name.size());
+    try {
+        // The header goes first with the sizes and CRC still zero; they are filled in afterwards.
+        std::string header;
+        put32(header, kLocalSig);
+        putLocalFields(header, e);
+        header += name;
+        fStream->WriteString(header);
+
+        TDeflater deflater([this](const void* p, std::size_t n) { fStream->Write(p, n); });
+        TCRC32 crc;
+        content.SetPosition(0);
+        std::string chunk(1 << 16, '\0');
+        while (const std::size_t n = content.Read(chunk.data(), chunk.size())) {
+            if (deflater.BytesIn() + n > std::numeric_limits<std::uint32_t>::max() - 1)
+                throw std::length_error("Archive entry too large: " + name);
+            crc.Update(chunk.data(), n);
+            deflater.Write(chunk.data(), n);
+        }
+        deflater.Finish();
+        if (deflater.BytesOut() >= deflater.BytesIn()) {
+            fStream->SetSize(start);
+            return false;
+        }
+        e.Crc32 = crc.Value();
+        e.CompressedSize = static_cast<std::uint32_t>(deflater.BytesOut());
+        e.UncompressedSize = static_cast<std::uint32_t>(deflater.BytesIn());
+        header.clear();
+        put32(header, kLocalSig);
+        putLocalFields(header, e);
+        fStream->SetPosition(start);
+        fStream->WriteString(header);
+        fStream->Seek(0, TSeekOrigin::End);
+    } catch (...) {
+        try {
+            fStream->SetSize(start);
+        } catch (...) {
+            // The stream failed already; the original error is the one to report.
+        }
+        throw;
+    }
+    fEntries.push_back(std::move(e));
+    return true;
 }
 
 void TPKZIP::ExtractEntry(std::size_t index) {
@@ -231,16 +288,16 @@ TZIPStrPack::~TZIPStrPack() {
     }
 }
 
-void TZIPStrPack::AddStream(const std::string& name, TStream& content) {
+void TZIPStrPack::AddStream(const std::string& name, TStream& content, TZIPMethod method) {
     if (fClosed)
         throw std::logic_error("The archive is already closed");
-    fZip.AddEntry(name, content);
+    fZip.AddEntry(name, content, method);
     fModified = true;
 }
 
-void TZIPStrPack::AddContent(const std::string& name, const std::string& bytes) {
+void TZIPStrPack::AddContent(const std::string& name, const std::string& bytes, TZIPMethod method) {
     TMemoryStream content(bytes);
-    AddStream(name, content);
+    AddStream(name, content, method);
 }
 
 void TZIPStrPack::Close() {

@@ -1,6 +1,7 @@
 #pragma once
 // The ZIP subset of the system: reading stored and deflated entries by walking the local headers, and
-// writing stored entries with a central directory. TZIPStrPack puts a name-to-content interface on top.
+// writing stored or deflated entries with a central directory. TZIPStrPack puts a name-to-content
+// interface on top.
 //
 // Reading a package:
 //     TMemoryStream bytes(packageBytes);          // or TFileStream file(path, TFileStream::Mode::Read)
@@ -18,6 +19,9 @@
 #include <vector>
 
 // One entry of an archive. The first ten fields are those of a local file header after its signature.
+// How AddEntry stores content. Deflated content that would not come out smaller is stored.
+enum class TZIPMethod { Stored, Deflated };
+
 struct TZIPEntry {
     std::uint16_t VersionNeeded = 0;
     std::uint16_t Flags = 0;
@@ -46,10 +50,11 @@ public:
     // The stream is not owned and must outlive the use of this object. Returns false when there is no
     // stream or the scan met a signature that could not be read whole.
     bool Open(TStream* stream);
-    // Appends a stored entry holding content (from its position 0 to its end) to the archive stream.
+    // Appends an entry holding content (from its position 0 to its end) to the archive stream.
+    // Deflated content is read once, in pieces, and compressed straight into the archive stream.
     // Throws std::length_error for a name longer than 65535 bytes or content of 4 GiB or more, and
-    // std::logic_error when no stream is open.
-    void AddEntry(const std::string& name, TStream& content);
+    // std::logic_error when no stream is open; an error while deflating leaves the archive as it was.
+    void AddEntry(const std::string& name, TStream& content, TZIPMethod method = TZIPMethod::Stored);
     // Fills Entries()[index].Data: the stored or decoded content. Missing or undecodable bytes read as
     // "?"; an unknown method gives only "?".
     void ExtractEntry(std::size_t index);
@@ -62,6 +67,9 @@ public:
     int IndexOf(const std::string& name) const;
 
 private:
+    // Writes a deflated entry; false (and the archive as it was) when that would not be smaller.
+    bool AddDeflated(const std::string& name, TStream& content);
+
     TStream* fStream = nullptr;
     std::vector<TZIPEntry> fEntries;
     // Where the scan met an existing central directory (-1: none). Entries added later replace it, so
@@ -79,9 +87,10 @@ public:
     TZIPStrPack(const TZIPStrPack&) = delete;
     TZIPStrPack& operator=(const TZIPStrPack&) = delete;
 
-    // Adds a stored entry with the content of stream (from position 0 to its end).
-    void AddStream(const std::string& name, TStream& content);
-    void AddContent(const std::string& name, const std::string& bytes);
+    // Adds an entry with the content of stream (from position 0 to its end).
+    void AddStream(const std::string& name, TStream& content, TZIPMethod method = TZIPMethod::Stored);
+    void AddContent(const std::string& name, const std::string& bytes,
+                    TZIPMethod method = TZIPMethod::Stored);
     // Writes the directory once if entries were added; the archive is complete afterwards. No entries
     // can be added after Close.
     void Close();

@@ -96,6 +96,7 @@ TEST_F(TDist, FailuresExitNonZeroWithOneLine) {
         {{"--build", "Projects/Bad/Bad.ksp"}, 1, "not a valid bitmap"},
         {{"--run", "Projects/NoName/NoName.ksp"}, 1, "Produced exe-file"},
         {{"--build"}, 2, "Usage"},
+        {{"--build", "--standalone"}, 2, "Usage"},
     };
     for (const Case& c : cases) {
         const TRunResult r = Ide(c.args);
@@ -105,6 +106,26 @@ TEST_F(TDist, FailuresExitNonZeroWithOneLine) {
         EXPECT_NE(r.Stderr.find(c.says), std::string::npos) << r.Stderr;
         EXPECT_EQ(r.Stderr.find('\n'), r.Stderr.size() - 1) << "one line: " << r.Stderr;
     }
+}
+
+TEST_F(TDist, StandaloneBuildPacksTheProjectAndListsWhatItLeftOut) {
+    Assemble(false);
+    dir.Write("Projects/KM.Inc/KMInc.php", "<?php ?>");
+    dir.Write("Outside/secret.txt", "not for the package");
+    fs::create_symlink(dir.Path() + "Outside/secret.txt", dir.Path() + "Projects/Hello/secret.txt");
+    const TRunResult r = Ide({"--build", "--standalone", "Projects/Hello/Hello.ksp"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+    const std::string program = dir.Path() + "Projects/Hello/exe/Hello.exe";
+    EXPECT_EQ(r.Stdout, program + "\n");
+    EXPECT_EQ(r.Stderr, "Scrivel: Not in the package: \"secret.txt\", a link to a place outside the project "
+                        "folder\n");
+    const std::string bytes = ReadFile(program);
+    const unsigned n = U32(bytes, bytes.size() - 20);
+    TMemoryStream stream(bytes.substr(bytes.size() - 20 - n, n));
+    TZIPStrPack pack(&stream);
+    EXPECT_EQ(pack.Names(), (std::vector<std::string>{"scrivel.project.path", "Main.php", "KMInc.php"}));
+    // The option itself is not changed by the command line.
+    EXPECT_EQ(ReadFile(project).find("Standalone=1"), std::string::npos);
 }
 
 TEST_F(TDist, RunBuildsRunsTheRealLoaderAndPrintsTheProgramLog) {

@@ -106,6 +106,18 @@ TEST(LoaderRun, PackageModeServesStoredAndDeflatedEntriesIgnoringCase) {
     }
 }
 
+TEST(LoaderRun, PackageModeTakesABackslashAsAFolderSeparator) {
+    TTempDir dir;
+    const std::string zip =
+        MakeZip({{"Main.php", "<?php Rem(Win32AppBones()->GetResource('Texts\\\\Note.txt'));\n"
+                              "Rem(strlen(Win32AppBones()->GetResource('texts\\\\none.txt'))); ?>"},
+                 {"texts/note.txt", "from a package folder"}},
+                true);
+    RunProgram(MakeProgram(dir.Path(), "Pack", Trailer(zip)));
+    EXPECT_THAT(LogMessages(ReadFile(dir.Path() + "/Pack.log")),
+                ElementsAre("[#] from a package folder", "[#] 0"));
+}
+
 TEST(LoaderRun, PackageWrittenByInfoZipIsRead) {
     TTempDir dir;
     dir.Write("src/Main.php", "<?php Rem('zipped by zip'); ?>");

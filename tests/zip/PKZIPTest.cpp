@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -359,3 +361,93 @@ TEST_F(ZipFixture, AddingToAnExistingArchive) {
 }
 
 } // namespace
+
+namespace {
+
+// A content stream that fails after giving `good` bytes, as a file can when the disk goes away.
+class TFailingStream final : public TStream {
+public:
+    explicit TFailingStream(std::string bytes, std::size_t good) : bytes_(std::move(bytes)), good_(good) {}
+    std::size_t Read(void* buffer, std::size_t count) override {
+        if (pos_ >= good_)
+            throw EStreamError("read error");
+        const std::size_t n = std::min(count, std::min(good_, bytes_.size()) - pos_);
+        std::memcpy(buffer, bytes_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+    void Write(const void*, std::size_t) override { throw EStreamError("read only"); }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+        const std::int64_t base = origin == TSeekOrigin::Begin     ? 0
+                                  : origin == TSeekOrigin::Current ? static_cast<std::int64_t>(pos_)
+                                                                   : Size();
+        pos_ = static_cast<std::size_t>(base + offset);
+        return static_cast<std::int64_t>(pos_);
+    }
+    std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+    void SetSize(std::int64_t) override {}
+
+private:
+    std::string bytes_;
+    std::size_t good_;
+    std::size_t pos_ = 0;
+};
+
+} // namespace
+
+// Deflated entries: smaller than stored where the content compresses, stored where it does not (and
+// when it is empty); readable by our reader, Info-ZIP's unzip and Python's zipfile.
+TEST_F(ZipFixture, DeflatedEntriesAreReadByUsAndByOtherTools) {
+    const std::string text = ziptest::textBytes(300000, 9);
+    const std::string noise = ziptest::randomBytes(40000, 10);
+    TMemoryStream out;
+    {
+        TZIPStrPack pack(&out);
+        pack.AddContent("scrivel.project.path", "", TZIPMethod::Deflated);
+        pack.AddContent("sub/Text.txt", text, TZIPMethod::Deflated);
+        pack.AddContent("noise.bin", noise, TZIPMethod::Deflated);
+        pack.AddContent("plain.txt", text.substr(0, 1000)); // stored, as before
+        pack.Close();
+    }
+    TMemoryStream in(out.Bytes());
+    TZIPStrPack pack(&in);
+    ASSERT_EQ(pack.Names(),
+              (std::vector<std::string>{"scrivel.project.path", "sub/Text.txt", "noise.bin", "plain.txt"}));
+    const auto& entries = pack.Zip().Entries();
+    EXPECT_EQ(entries[0].Method, 0);
+    EXPECT_EQ(entries[1].Method, 8);
+    EXPECT_LT(entries[1].CompressedSize, text.size() / 3);
+    EXPECT_EQ(entries[1].UncompressedSize, text.size());
+    EXPECT_EQ(entries[1].Crc32, TCRC32::Of(text.data(), text.size()));
+    EXPECT_EQ(entries[2].Method, 0); // random bytes do not shrink
+    EXPECT_EQ(entries[3].Method, 0);
+    EXPECT_TRUE(pack.GetContent("SUB/text.txt") == text);
+    EXPECT_TRUE(pack.GetContent("noise.bin") == noise);
+    EXPECT_EQ(pack.GetContent("scrivel.project.path"), "");
+
+    writeFile(dir / "deflated.zip", out.Bytes());
+    EXPECT_EQ(run("unzip -t deflated.zip"), 0);
+    writeFile(dir / "sub/Text.txt", text);
+    writeFile(dir / "check.py", "import zipfile\n"
+                                "z = zipfile.ZipFile('deflated.zip')\n"
+                                "assert z.testzip() is None\n"
+                                "assert z.getinfo('sub/Text.txt').compress_type == zipfile.ZIP_DEFLATED\n"
+                                "assert z.read('sub/Text.txt') == open('sub/Text.txt', 'rb').read()\n");
+    EXPECT_EQ(run("python3 check.py"), 0);
+}
+
+TEST(PKZIP, ContentThatFailsWhileDeflatingLeavesTheArchiveAsItWas) {
+    TMemoryStream out;
+    TZIPStrPack pack(&out);
+    pack.AddContent("first.txt", ziptest::textBytes(5000, 1), TZIPMethod::Deflated);
+    const std::string before = out.Bytes();
+    TFailingStream failing(ziptest::textBytes(500000, 2), 200000);
+    EXPECT_THROW(pack.AddStream("second.txt", failing, TZIPMethod::Deflated), EStreamError);
+    EXPECT_TRUE(out.Bytes() == before);
+    pack.AddContent("third.txt", "after", TZIPMethod::Deflated);
+    pack.Close();
+    TMemoryStream in(out.Bytes());
+    TZIPStrPack back(&in);
+    EXPECT_EQ(back.Names(), (std::vector<std::string>{"first.txt", "third.txt"}));
+    EXPECT_EQ(back.GetContent("third.txt"), "after");
+}
