@@ -174,7 +174,9 @@ int buildTable(const std::uint8_t* lens, unsigned n, Alphabet alphabet, unsigned
     std::uint32_t* const out = table.entries;
     const std::uint32_t invalid = makeEntry(kInvalid, 0, 0, 0);
     unsigned used = 1u << root;
-    if ((1u << lookupBits) > table.capacity)
+    // A primary table of the asked-for width that would not fit counts as a failed allocation, even
+    // where the look-up width is narrower (only an incomplete set is that wide).
+    if ((1u << width) > table.capacity || (1u << lookupBits) > table.capacity)
         return 3;
     // A complete set fills every slot; only an incomplete one leaves slots for unused codes.
     const bool incomplete = left > 0;
