@@ -39,7 +39,8 @@ public:
     // platform's error box.
     void SetAlertReporter(TReporter reporter) { alert_ = std::move(reporter); }
     void SetErrorReporter(TReporter reporter) { error_ = std::move(reporter); }
-    // The folder that holds the loader and the engine files; default "{program folder}loader/".
+    // The folder that holds the loader and the engine files; default: the folder "loader" found from
+    // the program's folder (IdeFolder).
     void SetLoaderFolder(std::string folder) { loaderFolder_ = std::move(folder); }
     std::string LoaderFolder() const;
 
