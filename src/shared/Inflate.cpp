@@ -115,20 +115,25 @@ std::uint32_t symbolEntry(Alphabet alphabet, unsigned sym, unsigned bits) {
 struct Table {
     std::uint32_t* entries;
     unsigned capacity;
-    unsigned bits = 0; // 0 when the code set is empty and no table exists
+    unsigned bits = 0;  // 0 when the code set is empty and no table exists
+    bool pairs = false; // some primary entries hold two literals
 };
 
 // Where the bits of a primary index hold a literal's code and, right behind it, the whole code of a
 // second literal, the entry decodes both. Indices are visited downwards, so the entry at index >> len
 // (lower) is still a single literal when it is read. Written without branches, as whether a slot
 // pairs follows no pattern; a primary entry takes at most 16 bits.
-void pairLiterals(std::uint32_t* table, unsigned root) {
+// True when it made a pair.
+bool pairLiterals(std::uint32_t* table, unsigned root) {
+    bool made = false;
     for (unsigned i = 1u << root; i-- > 0;) {
         const std::uint32_t first = table[i];
         const std::uint32_t second = table[i >> (entryBits(first) & 31)];
         const bool pair = (first & second & kLiteral) && entryBits(first) + entryBits(second) <= root;
         table[i] = pair ? first + entryBits(second) + kPair + ((second >> 16) << 24) : first;
+        made |= pair;
     }
+    return made;
 }
 
 // Builds the lookup table of a canonical Huffman code from n code lengths (0 to 15). Returns 0 for a
@@ -240,8 +245,7 @@ int buildTable(const std::uint8_t* lens, unsigned n, Alphabet alphabet, unsigned
         for (unsigned sym = 0; sym < std::min(n, 256u); ++sym)
             if (lens[sym])
                 literalSpace += 1u << (15 - lens[sym]);
-        if (literalSpace >= 3u << 13)
-            pairLiterals(out, lookupBits);
+        table.pairs = literalSpace >= 3u << 13 && pairLiterals(out, lookupBits);
     }
     return result;
 }
@@ -519,7 +523,9 @@ constexpr NoDistance kNoDistance;
 // code when the block ended or failed, or kStopped with the decoder's state where it stopped (the last
 // match it ended is in resumeIn and resumeBits). Until the first window is flushed (kEarly) distances
 // are checked against the start of the output; the loop returns kHistoryFull after that flush.
-template <bool kEarly>
+// With kBmi2 the caller runs on a processor with BMI2 (and is compiled for it); kPairs: the
+// literal/length table has literal pairs.
+template <bool kEarly, bool kBmi2, bool kPairs>
 [[gnu::always_inline]] inline int fastLoop(Decoder& d, const Table& lit, const Table& dist) {
     const std::uint32_t* const lt = lit.entries;
     const std::uint32_t* const dt = dist.bits ? dist.entries : kNoDistance.entries;
@@ -535,6 +541,22 @@ template <bool kEarly>
     std::uint8_t* op = win + d.pos;
     std::uint8_t* windowEnd = win + d.base + kWindow;
     const std::uint8_t* const lowest = win + d.history;
+    // Where the window's bytes go when it is flushed, as a distance from the window. Their lines are
+    // fetched into the cache while the window fills (a hint only: the address need not be valid),
+    // so that the flush copies within the cache.
+    std::uintptr_t flushDelta = 0;
+    const auto aimFlush = [&] {
+        if (d.outLeft >= kWindow)
+            flushDelta =
+                reinterpret_cast<std::uintptr_t>(d.out) - reinterpret_cast<std::uintptr_t>(win + d.base);
+        else
+            flushDelta = 0; // the window will be dropped
+    };
+    const auto fetchFlushTarget = [&] {
+        __builtin_prefetch(
+            reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(op) + flushDelta + 1024), 1);
+    };
+    aimFlush();
 
     // Only the low six bits of bc count: consuming subtracts whole entries, whose bits 0-5 are the
     // bits taken.
@@ -550,13 +572,26 @@ template <bool kEarly>
     // A literal entry: one or two literals.
     const auto literals = [&](std::uint32_t e) {
         consume(e);
-        store16(op, e >> 16);
-        op += 1 + ((e >> 6) & 1);
+        if constexpr (kPairs) {
+            store16(op, e >> 16);
+            op += 1 + ((e >> 6) & 1);
+        } else {
+            *op++ = static_cast<std::uint8_t>(e >> 16);
+        }
     };
-    // The value of a length or distance entry: its base plus the extra bits behind its code (bits
-    // 12-15 of such an entry are 0).
+    // The value of a length or distance entry: its base plus the extra bits behind its code. Bits
+    // 6-7 and 12-15 of such an entry are 0, so its low byte is the bits it takes and its second byte
+    // the length of its code.
     const auto valueOf = [&](std::uint32_t e) {
-        return entryValue(e) + static_cast<unsigned>((bb & lowBits(e & 63)) >> ((e >> 8) & 63));
+        std::uint64_t taken;
+        if constexpr (kBmi2) {
+#if defined(__x86_64__)
+            asm("bzhi %2, %1, %0" : "=r"(taken) : "r"(bb), "r"(static_cast<std::uint64_t>(e)));
+#endif
+        } else {
+            taken = bb & lowBits(e & 63);
+        }
+        return entryValue(e) + static_cast<unsigned>(taken >> ((e >> 8) & 0xFF));
     };
     // Hands the state back; a window that has just filled is flushed (before an error too: a
     // decoder that flushes each window at once would have written it).
@@ -570,10 +605,9 @@ template <bool kEarly>
         return result;
     };
 
-    // Each round starts with the entry of the next code looked up and refills to at least 56 bits; a
-    // refill only adds bits above those held, so an entry looked up before it stays valid when at
-    // least kLitBits bits were held, and the look-up need not wait for the refill. A round has at most
-    // two refills, so it needs fewer than kFastInput input bytes.
+    // Each round starts with at least 56 bits held and the entry of the next code looked up; it has
+    // at most three refills, so it needs fewer than kFastInput input bytes. A refill only adds bits
+    // above those held: an entry looked up before it stays valid.
     refill();
     std::uint32_t e = lt[bb & litMask];
     for (;;) {
@@ -582,19 +616,15 @@ template <bool kEarly>
             d.flushWindow();
             op = win + d.pos;
             windowEnd = win + d.base + kWindow;
+            aimFlush();
         }
         if (ip > ipLast)
             break;
         if (kEarly && d.history == 0)
             return leave(kHistoryFull);
 
-        // After a match with long codes fewer bits may have been held: look the entry up again.
-        const bool stale = (bc & 63) < kLitBits;
-        refill();
-        if (stale)
-            e = lt[bb & litMask];
         if (e & kLiteral) {
-            // Up to four primary entries of literals (at most 11 bits each) on one refill.
+            // Up to four primary entries of literals (at most 11 bits each).
             literals(e);
             e = lt[bb & litMask];
             if (e & kLiteral) {
@@ -606,6 +636,7 @@ template <bool kEarly>
                     if (e & kLiteral) {
                         literals(e);
                         e = lt[bb & litMask];
+                        refill();
                         continue;
                     }
                 }
@@ -620,6 +651,7 @@ template <bool kEarly>
                     consume(e);
                     *op++ = static_cast<std::uint8_t>(entryValue(e));
                     e = lt[bb & litMask];
+                    refill();
                     continue;
                 }
             }
@@ -630,8 +662,8 @@ template <bool kEarly>
                 return leave(TInflater::Ok);
             }
         }
-        // A length (at most 20 bits with its extra bits) leaves at least 36 bits: enough for the
-        // distance (at most 28 bits).
+        // A length takes at most 20 bits with its extra bits and leaves at least 36; a distance of
+        // the primary table takes at most 8 + 13 bits and leaves at least 15 for the next look-up.
         const unsigned length = valueOf(e);
         consume(e);
         e = dt[bb & distMask];
@@ -639,6 +671,7 @@ template <bool kEarly>
             if (e & kInvalid)
                 return leave(TInflater::BadData); // also: a length code in a block without distances
             consume(e);
+            refill();
             e = dt[entryValue(e) + (bb & lowBits(entryCodeLen(e)))];
             if (e & kInvalid)
                 return leave(TInflater::BadData);
@@ -650,25 +683,36 @@ template <bool kEarly>
         d.resumeIn = ip;
         d.resumeBits = bc;
 
-        // The next code's entry is looked up before the copy, which does not depend on it (usually
-        // enough bits are left; see the start of the round).
+        // The next entry is looked up before the copy, which does not depend on it.
         e = lt[bb & litMask];
         copyMatch(op, distance, length);
         op += length;
+        fetchFlushTarget();
+        refill();
     }
     return leave(kStopped);
 }
 
+template <bool kBmi2>
+[[gnu::always_inline]] inline int fastLoops(Decoder& d, const Table& lit, const Table& dist) {
+    int r = kHistoryFull;
+    if (d.history)
+        r = lit.pairs ? fastLoop<true, kBmi2, true>(d, lit, dist)
+                      : fastLoop<true, kBmi2, false>(d, lit, dist);
+    if (r != kHistoryFull)
+        return r;
+    return lit.pairs ? fastLoop<false, kBmi2, true>(d, lit, dist)
+                     : fastLoop<false, kBmi2, false>(d, lit, dist);
+}
+
 int fastGeneric(Decoder& d, const Table& lit, const Table& dist) {
-    int r = d.history ? fastLoop<true>(d, lit, dist) : kHistoryFull;
-    return r == kHistoryFull ? fastLoop<false>(d, lit, dist) : r;
+    return fastLoops<false>(d, lit, dist);
 }
 
 #if defined(__x86_64__)
 // The same loop with the bit-field instructions of BMI2 (shifts by any register, masks in one step).
 [[gnu::target("bmi2")]] int fastBmi2(Decoder& d, const Table& lit, const Table& dist) {
-    int r = d.history ? fastLoop<true>(d, lit, dist) : kHistoryFull;
-    return r == kHistoryFull ? fastLoop<false>(d, lit, dist) : r;
+    return fastLoops<true>(d, lit, dist);
 }
 #endif
 
