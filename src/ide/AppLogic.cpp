@@ -6,6 +6,7 @@
 
 #include "App.h"
 #include "AppObjects.h"
+#include "IdeFolders.h"
 #include "MsgBox.h"
 #include "MultiLog.h"
 #include "ProjectBuilder.h"
@@ -26,7 +27,7 @@ std::string LogFileOf(const std::string& programPath) {
 TAppLogic::TAppLogic(TAppObjects& objects, TSystemFunctions& sys) : objects_(objects), sys_(sys) {}
 
 std::string TAppLogic::LoaderFolder() const {
-    return loaderFolder_.empty() ? sys_.GetExePath() + "loader/" : loaderFolder_;
+    return loaderFolder_.empty() ? IdeFolder(sys_.GetExePath(), "loader") : loaderFolder_;
 }
 
 void TAppLogic::Alert(const std::string& text) const {

@@ -64,7 +64,8 @@ public:
     // printed and answered with true (the disk's copy, Yes).
     void SetAsker(TAsker asker) { asker_ = std::move(asker); }
     bool Ask(TQuestion question, const std::string& text) const;
-    // The folder that holds the loader and the engine files; default "{program folder}loader/".
+    // The folder that holds the loader and the engine files; default: the folder "loader" found from
+    // the program's folder (IdeFolder).
     void SetLoaderFolder(std::string folder) { loaderFolder_ = std::move(folder); }
     std::string LoaderFolder() const;
 

@@ -20,6 +20,7 @@
 // True when the arguments (without the program name) ask for the command line.
 bool IsCommandLine(const std::vector<std::string>& args);
 
-// Performs the command. `loaderFolder` empty: {program folder}loader/.
+// Performs the command. `loaderFolder` empty: the folder "loader" found from the program's folder
+// (IdeFolder).
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const std::string& loaderFolder = {});

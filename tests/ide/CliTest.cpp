@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+
+#include <elf.h>
 
 #include <QImage>
 
@@ -16,6 +19,25 @@ using namespace idekit;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The section names of a 64-bit ELF file; empty for anything else.
+std::vector<std::string> ElfSections(const std::string& bytes) {
+    Elf64_Ehdr h;
+    if (bytes.size() < sizeof h || bytes.compare(0, 4, ELFMAG) != 0 || bytes[EI_CLASS] != ELFCLASS64)
+        return {};
+    std::memcpy(&h, bytes.data(), sizeof h);
+    std::vector<Elf64_Shdr> sections(h.e_shnum);
+    if (h.e_shentsize != sizeof(Elf64_Shdr) ||
+        h.e_shoff + sections.size() * sizeof(Elf64_Shdr) > bytes.size() || h.e_shstrndx >= sections.size())
+        return {};
+    std::memcpy(sections.data(), bytes.data() + h.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+    const Elf64_Shdr& names = sections[h.e_shstrndx];
+    std::vector<std::string> result;
+    for (const Elf64_Shdr& sh : sections)
+        if (names.sh_offset + sh.sh_name < bytes.size())
+            result.emplace_back(bytes.c_str() + names.sh_offset + sh.sh_name);
+    return result;
+}
 
 struct TDist : ::testing::Test {
     TTempDir dir;
@@ -231,4 +253,28 @@ TEST_F(TDist, AFailedEngineCopyFailsBuildAndRun) {
         EXPECT_EQ(r.Stdout, "") << command;
     }
     EXPECT_FALSE(Exists(dir.Path() + "Projects/Hello/exe/Hello.exe"));
+}
+
+// A built program's folder holds the program and our modules without debug information or symbol
+// tables, within a megabyte (the engine library, when delivered, comes on top).
+TEST_F(TDist, ProgramFolderShipsStrippedModules) {
+    Assemble(true);
+    const TRunResult r = Ide({"--build", project});
+    ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+    std::uintmax_t ours = 0;
+    int elfFiles = 0;
+    for (const auto& e : fs::directory_iterator(dir.Path() + "Projects/Hello/exe")) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("libphp", 0) == 0)
+            continue;
+        ours += e.file_size();
+        const std::vector<std::string> sections = ElfSections(ReadFile(e.path().string()));
+        elfFiles += !sections.empty();
+        for (const std::string& section : sections) {
+            EXPECT_NE(section.rfind(".debug", 0), 0u) << name << " " << section;
+            EXPECT_NE(section, ".symtab") << name;
+        }
+    }
+    EXPECT_EQ(elfFiles, 3); // the program, the engine module, the window module
+    EXPECT_LE(ours, 1u << 20);
 }

@@ -218,3 +218,30 @@ TEST(FirstRun, MissingDocumentsFolderIsCreated) {
     EXPECT_EQ(settings.ReadString("IDE.ProjectsFolder"), docs + "Scrivel/");
     EXPECT_TRUE(fs::is_regular_file(docs + "Scrivel/Calc/img/logo.bmp"));
 }
+
+// Installed as bin/Scrivel in a tree the user may not write (here: the bin folder does not exist),
+// the IDE keeps its settings in the user's configuration folder, finds its samples in
+// ../share/scrivel/prjzip and its loader in ../lib/scrivel/loader, and installs the samples on its
+// first start for the user only.
+TEST(FirstRun, InstalledIdeKeepsItsSettingsInTheConfigFolder) {
+    THome home;
+    const TTempDir& dir = home.dir;
+    MakeSamples(dir);
+    fs::create_directories(dir.Path() + "usr/share/scrivel");
+    fs::create_directories(dir.Path() + "usr/lib/scrivel/loader");
+    fs::rename(dir.Path() + "ide/prjzip", dir.Path() + "usr/share/scrivel/prjzip");
+    const std::string ini = dir.Path() + "home/.config/scrivel/Scrivel.ini";
+    const TIDEPaths paths{"", "", "", "", dir.Path() + "usr/bin/Scrivel"};
+    {
+        TIDE ide(paths);
+        EXPECT_EQ(ide.SettingsFile(), ini);
+        EXPECT_EQ(ide.Logic().LoaderFolder(), dir.Path() + "usr/lib/scrivel/loader/");
+        EXPECT_EQ(ReadFile(home.Projects() + "Calc/Main.php"), "<?php Rem('calc'); ?>");
+    }
+    EXPECT_NE(ReadFile(ini).find("[Init]\r\nRequires=0\r\n"), std::string::npos) << ReadFile(ini);
+
+    // The next start finds the file: nothing is installed again.
+    fs::remove_all(home.Projects() + "Calc");
+    { TIDE ide(paths); }
+    EXPECT_FALSE(Exists(home.Projects() + "Calc"));
+}

@@ -305,11 +305,14 @@ TEST(Inflate, DefectiveStreamsGiveTheirResult) {
     dynamicCase("repeat of length 0 first", goodLit, {1}, TInflater::BadData,
                 {{16, 3}, {18, 127}, {18, 127}});
 
-    for (const Case& c : cases) {
-        const Decoded d = inflate(c.stream, 16);
-        EXPECT_EQ(d.result, c.result) << c.name;
-        if (c.result != TInflater::Ok) {
-            EXPECT_EQ(d.out, std::string(16, '#')) << c.name;
+    // Bytes behind the stream are never read, but they let the decoder take its fast path.
+    for (const std::string& tail : {std::string(), std::string(64, '\xFF')}) {
+        for (const Case& c : cases) {
+            const Decoded d = inflate(c.stream + tail, 16);
+            EXPECT_EQ(d.result, c.result) << c.name << " tail " << tail.size();
+            if (c.result != TInflater::Ok) {
+                EXPECT_EQ(d.out, std::string(16, '#')) << c.name << " tail " << tail.size();
+            }
         }
     }
 }
@@ -369,9 +372,33 @@ TEST(Inflate, LongCodesThroughSubTables) {
     w.bits(0, 3);
     dyn.litSym(w, 256);
     const std::string expect = "ABCDEFGHIJKLMOOOOABC";
-    const Decoded d = inflate(w.data(), expect.size());
+    for (const std::string& tail : {std::string(), std::string(64, '\xFF')}) {
+        const Decoded d = inflate(w.data() + tail, expect.size());
+        EXPECT_EQ(d.result, TInflater::Ok);
+        EXPECT_EQ(d.out, expect);
+    }
+}
+
+// Matches of every short distance (the copy handles distances below 8, below 16 and beyond
+// differently) and of lengths around its word sizes, against the bytes they stand for.
+TEST(Inflate, RepeatsOfEveryShortDistance) {
+    std::mt19937 rng(15);
+    std::string data;
+    for (unsigned period = 1; period <= 40; ++period) {
+        for (unsigned length : {3u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 100u, 258u, 1000u}) {
+            std::string pattern;
+            for (unsigned i = 0; i < period; ++i)
+                pattern += static_cast<char>('A' + rng() % 26);
+            std::string run;
+            while (run.size() < period + length)
+                run += pattern;
+            data += run.substr(0, period + length) + '|' + std::to_string(rng()) + '|';
+        }
+    }
+    const std::string packed = ziptest::zlibDeflate(data, 9);
+    const Decoded d = inflate(packed, data.size());
     EXPECT_EQ(d.result, TInflater::Ok);
-    EXPECT_EQ(d.out, expect);
+    EXPECT_TRUE(d.out == data);
 }
 
 TEST(Inflate, BytesBeyondTheStreamAreIgnored) {
