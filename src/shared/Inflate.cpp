@@ -232,6 +232,8 @@ struct Decoder {
     std::uint8_t* out;
     std::size_t outLeft;
     std::size_t written = 0;
+    bool limited = false; // the output size is a hard limit (InflateLimited)
+    bool full = false;    // limited: the output took all it could and the stream produced more
 
     unsigned pos = kWindow;     // next free byte of win; the current window is win[kWindow, kChunk)
     unsigned history = kWindow; // lowest byte a distance may reach: kWindow until the first flush
@@ -274,6 +276,10 @@ struct Decoder {
     }
 
     void emit(const std::uint8_t* p, std::size_t n) {
+        if (n > outLeft && limited) {
+            full = true; // what fits is written, then the decode stops
+            n = outLeft;
+        }
         if (n == 0 || outLeft < n)
             return; // a flush that does not fit is dropped
         std::memcpy(out, p, n);
@@ -325,8 +331,11 @@ int Decoder::stored() {
         left -= n;
         if (pad > kPadLimit)
             return TInflater::BadData;
-        if (pos == kChunk)
+        if (pos == kChunk) {
             flushWindow();
+            if (full)
+                return TInflater::OutputFull;
+        }
     }
     return TInflater::Ok;
 }
@@ -353,8 +362,11 @@ int Decoder::huffman(const Table& lit, const Table& dist) {
             do {
                 drop(entryBits(e));
                 win[pos++] = static_cast<std::uint8_t>(entryValue(e));
-                if (pos == kChunk)
+                if (pos == kChunk) {
                     flushWindow();
+                    if (full)
+                        return TInflater::OutputFull;
+                }
                 if (bitCount < lit.bits)
                     break;
                 e = lt[bitBuf & litMask];
@@ -400,8 +412,11 @@ int Decoder::huffman(const Table& lit, const Table& dist) {
                 dst[i] = src[i];
         }
         pos += length;
-        if (pos >= kChunk)
+        if (pos >= kChunk) {
             flushWindow();
+            if (full)
+                return TInflater::OutputFull;
+        }
     }
 }
 
@@ -493,12 +508,22 @@ int Decoder::run() {
             return r; // what is still in the window is not flushed
     }
     emit(win + kWindow, pos - kWindow);
-    return TInflater::Ok;
+    return full ? TInflater::OutputFull : TInflater::Ok;
 }
 
 } // namespace
 
 int TInflater::Inflate(const void* input, std::size_t inputSize, void* output, std::size_t outputSize) {
+    return Run(input, inputSize, output, outputSize, false);
+}
+
+int TInflater::InflateLimited(const void* input, std::size_t inputSize, void* output,
+                              std::size_t outputSize) {
+    return Run(input, inputSize, output, outputSize, true);
+}
+
+int TInflater::Run(const void* input, std::size_t inputSize, void* output, std::size_t outputSize,
+                   bool limited) {
     fWritten = 0;
     std::unique_ptr<Decoder> d(new (std::nothrow) Decoder);
     if (!d)
@@ -507,6 +532,7 @@ int TInflater::Inflate(const void* input, std::size_t inputSize, void* output, s
     d->inEnd = d->in + (input ? inputSize : 0);
     d->out = static_cast<std::uint8_t*>(output);
     d->outLeft = output ? outputSize : 0;
+    d->limited = limited;
     const int result = d->run();
     fWritten = d->written;
     return result;

@@ -144,6 +144,39 @@ TEST(Unpack, DamagedEntryIsSkippedAndTheRestUnpacked) {
     EXPECT_EQ(ReadFile(dir.Path() + "out/b.txt"), "bbb");
 }
 
+// Sample archives made by streaming zippers carry sizes and CRC after each entry's data: they install
+// whole. Without the central directory those sizes are unknown: every entry is reported, none written.
+TEST(Unpack, StreamedArchivesInstallWholeAndUnreadableEntriesAreReported) {
+    TTempDir dir;
+    const std::string logo = std::string("BM\0\0", 4) + std::string(5000, '\x7f') + "end";
+    dir.Write("src/Main.php", "<?php Rem('streamed'); ?>");
+    dir.Write("src/img/logo.bmp", logo);
+    dir.Write("mk.py", "import sys, zipfile\n"
+                       "z = zipfile.ZipFile(sys.stdout.buffer, 'w', zipfile.ZIP_STORED)\n"
+                       "for n in ['Main.php', 'img/logo.bmp']: z.write(n)\n"
+                       "z.close()\n");
+    const std::string src = "cd " + Quote(dir.Path() + "src") + " && ";
+    ASSERT_EQ(Shell(src + "zip -q -r - Main.php img | cat > ../zip.zip"), 0);
+    ASSERT_EQ(Shell(src + "python3 ../mk.py | cat > ../py.zip"), 0);
+    for (const std::string archive : {"zip.zip", "py.zip"}) {
+        const std::string out = dir.Path() + "out-" + archive + "/";
+        fs::create_directory(out);
+        EXPECT_EQ(UnpackArchive(dir.Path() + archive, out), std::vector<std::string>{}) << archive;
+        EXPECT_EQ(ReadFile(out + "Main.php"), "<?php Rem('streamed'); ?>") << archive;
+        EXPECT_TRUE(ReadFile(out + "img/logo.bmp") == logo) << archive;
+
+        const std::string bytes = ReadFile(dir.Path() + archive);
+        dir.Write("cut-" + archive, bytes.substr(0, bytes.find("PK\x01\x02")));
+        const std::string cutOut = dir.Path() + "cut-out-" + archive + "/";
+        fs::create_directory(cutOut);
+        EXPECT_EQ(UnpackArchive(dir.Path() + "cut-" + archive, cutOut),
+                  (std::vector<std::string>{"Main.php", "img/logo.bmp"}))
+            << archive;
+        EXPECT_FALSE(Exists(cutOut + "Main.php")) << archive;
+        EXPECT_FALSE(Exists(cutOut + "img/logo.bmp")) << archive;
+    }
+}
+
 namespace {
 
 struct TRecordingView : TAppView {
