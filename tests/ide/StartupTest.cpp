@@ -12,6 +12,7 @@
 #include "KMINI.h"
 #include "Startup.h"
 #include "SysFuncs.h"
+#include "XML.h"
 
 using namespace idekit;
 namespace fs = std::filesystem;
@@ -233,6 +234,45 @@ TEST(AppLogic, RunMinimisesRunsWithParametersRestoresAndShowsTheLog) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("Produced exe-file"), std::string::npos) << errors[0];
     EXPECT_EQ(view.Calls, "editor;");
+}
+
+// A description nesting 10,000 controls opens with its nesting cut at the reader's bound (and says so),
+// keeps every control, and is saved in proportion to its size rather than its depth squared.
+TEST(AppLogic, DeeplyNestedDescriptionIsCutReportedAndSavedInProportion) {
+    TTempDir dir;
+    const int depth = 10000;
+    std::string xml = "<?xml version=\"1.0\"?>\r\n<WINDOWS><WINDOW id=\"W\">";
+    for (int i = 0; i < depth; ++i)
+        xml += "<CONTROL type=\"Box\" id=\"c" + std::to_string(i) + "\">";
+    for (int i = 0; i < depth; ++i)
+        xml += "</CONTROL>";
+    xml += "</WINDOW></WINDOWS>";
+    dir.Write("P/Windows.xml", xml);
+    const std::string file = dir.Write("P/P.ksp", "[Resource]\r\nFile=Windows.xml\r\n");
+    TSystemFunctions sys;
+    TKestrumINI settings;
+    TAppObjects objects(settings, "");
+    TAppLogic logic(objects, sys);
+    std::vector<std::string> alerts;
+    logic.SetAlertReporter([&](const std::string& t) { alerts.push_back(t); });
+    logic.OpenProject(file);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find(std::to_string(depth - TXMLTree::kMaxDepth + 1) + " of them"), std::string::npos)
+        << alerts[0];
+
+    EXPECT_TRUE(logic.SaveProject());
+    const std::string saved = ReadFile(dir.Path() + "P/Windows.xml");
+    EXPECT_LT(saved.size(), 2 * xml.size() + depth * (TXMLTree::kMaxDepth + 4));
+    std::size_t controls = 0;
+    for (std::size_t at = saved.find("<CONTROL "); at != std::string::npos;
+         at = saved.find("<CONTROL ", at + 1))
+        ++controls;
+    EXPECT_EQ(controls, static_cast<std::size_t>(depth));
+    EXPECT_NE(saved.find("id=\"c" + std::to_string(depth - 1) + "\""), std::string::npos);
+
+    alerts.clear();
+    logic.OpenProject(file); // what was saved is within the bound
+    EXPECT_TRUE(alerts.empty());
 }
 
 TEST(AppLogic, LogFileNamesFollowTheProgramName) {
