@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,6 +179,7 @@ std::string TProjectBuilder::BuildProject(TKSProject& project) {
         }
     }
 
-    project.Store.WriteInteger("Version.Build", project.Store.ReadInteger("Version.Build") + 1);
+    const int build = project.Store.ReadInteger("Version.Build");
+    project.Store.WriteInteger("Version.Build", build < std::numeric_limits<int>::max() ? build + 1 : build);
     return programPath;
 }
