@@ -218,6 +218,20 @@ TEST_F(Native, WindowsAreMadeFromTheirAttributesHiddenAndCentred) {
     }
 }
 
+// Sizes at the ends of the int range centre the window without overflow: its edges stay within the
+// coordinate range.
+TEST_F(Native, ExtremeWindowSizesAreCentredWithinRange) {
+    for (const char* size : {"-2147483648", "2147483647"}) {
+        const std::string h =
+            One(std::string("$w = new Win32WndBones; Rem($w->InternalCreate(array('w' => '") + size +
+                "', 'h' => '" + size + "')));");
+        QWidget* wnd = Widget(h);
+        ASSERT_NE(wnd, nullptr) << h;
+        EXPECT_LE(std::abs(wnd->x()), ks::kMaxCoordinate) << size;
+        EXPECT_LE(std::abs(wnd->y()), ks::kMaxCoordinate) << size;
+    }
+}
+
 TEST_F(Native, WindowColourAndBackgroundImageComeFromTheProjectFolder) {
     // Without a package the project's files come from the documents folder's "KS Projects/CDAR/".
     const std::string images = run->Dir() + "/KS Projects/CDAR/images";
