@@ -59,6 +59,9 @@ bool TAppLogic::Ask(TQuestion question, const std::string& text) const {
 void TAppLogic::OpenProject(const std::string& fileName) {
     TKSProject& project = objects_.Project();
     project.Open(fileName);
+    if (const std::size_t deep = project.Windows.DeepElements())
+        Alert("The window description nests elements deeper than " + std::to_string(TXMLTree::kMaxDepth) +
+              " levels. " + std::to_string(deep) + " of them were placed at that depth.");
     objects_.Settings().WriteString("IDE.LastProject", project.FileName());
     if (!project.OpenProblem().empty())
         ReportError(project.OpenProblem());

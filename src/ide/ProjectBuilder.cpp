@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include <sys/stat.h>
@@ -304,6 +305,7 @@ std::string TProjectBuilder::BuildProject(TKSProject& project) {
         throw EBuildError(err);
     notes_ = std::move(content.Notes);
 
-    project.Store.WriteInteger("Version.Build", project.Store.ReadInteger("Version.Build") + 1);
+    const int build = project.Store.ReadInteger("Version.Build");
+    project.Store.WriteInteger("Version.Build", build < std::numeric_limits<int>::max() ? build + 1 : build);
     return programPath;
 }

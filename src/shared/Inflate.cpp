@@ -363,6 +363,8 @@ struct Decoder {
     std::uint8_t* out;
     std::size_t outLeft;
     std::size_t written = 0;
+    bool limited = false; // the output size is a hard limit (InflateLimited)
+    bool full = false;    // limited: the output took all it could and the stream produced more
 
     // Where the fast loop last ended a match (bit count in its low six bits).
     const std::uint8_t* resumeIn = nullptr;
@@ -422,6 +424,10 @@ struct Decoder {
     }
 
     void emit(const std::uint8_t* p, std::size_t n) {
+        if (n > outLeft && limited) {
+            full = true; // what fits is written, then the decode stops
+            n = outLeft;
+        }
         if (n == 0 || outLeft < n)
             return; // a flush that does not fit is dropped
         std::memcpy(out, p, n);
@@ -483,8 +489,11 @@ int Decoder::stored() {
         left -= n;
         if (pad > kPadLimit)
             return TInflater::BadData;
-        if (windowFull())
+        if (windowFull()) {
             flushWindow();
+            if (full)
+                return TInflater::OutputFull;
+        }
     }
     return TInflater::Ok;
 }
@@ -614,6 +623,8 @@ template <bool kEarly, bool kBmi2, bool kPairs>
         if (op >= windowEnd) {
             d.pos = static_cast<unsigned>(op - win);
             d.flushWindow();
+            if (d.full)
+                return leave(TInflater::OutputFull);
             op = win + d.pos;
             windowEnd = win + d.base + kWindow;
             aimFlush();
@@ -785,8 +796,11 @@ int Decoder::careful(const Table& lit, const Table& dist, bool inRun) {
             do {
                 drop(entryCodeLen(e));
                 win[pos++] = static_cast<std::uint8_t>(entryValue(e));
-                if (windowFull())
+                if (windowFull()) {
                     flushWindow();
+                    if (full)
+                        return TInflater::OutputFull;
+                }
                 if (bitCount < lit.bits)
                     break;
                 e = lt[bitBuf & litMask];
@@ -820,8 +834,11 @@ int Decoder::careful(const Table& lit, const Table& dist, bool inRun) {
 
         copyMatch(win + pos, distance, length);
         pos += length;
-        if (windowFull())
+        if (windowFull()) {
             flushWindow();
+            if (full)
+                return TInflater::OutputFull;
+        }
     }
 }
 
@@ -913,12 +930,22 @@ int Decoder::run() {
             return r; // what is still in the window is not flushed
     }
     emit(win + base, pos - base);
-    return TInflater::Ok;
+    return full ? TInflater::OutputFull : TInflater::Ok;
 }
 
 } // namespace
 
 int TInflater::Inflate(const void* input, std::size_t inputSize, void* output, std::size_t outputSize) {
+    return Run(input, inputSize, output, outputSize, false);
+}
+
+int TInflater::InflateLimited(const void* input, std::size_t inputSize, void* output,
+                              std::size_t outputSize) {
+    return Run(input, inputSize, output, outputSize, true);
+}
+
+int TInflater::Run(const void* input, std::size_t inputSize, void* output, std::size_t outputSize,
+                   bool limited) {
     fWritten = 0;
     std::unique_ptr<Decoder> d(new (std::nothrow) Decoder);
     if (!d)
@@ -928,6 +955,7 @@ int TInflater::Inflate(const void* input, std::size_t inputSize, void* output, s
     d->inEnd = d->in + (input ? inputSize : 0);
     d->out = static_cast<std::uint8_t*>(output);
     d->outLeft = output ? outputSize : 0;
+    d->limited = limited;
     const int result = d->run();
     fWritten = d->written;
     return result;

@@ -184,6 +184,9 @@ TEST_F(TBuildFixture, EveryBuildRaisesTheBuildNumberInMemoryOnly) {
     project.Store.WriteString("Version.Build", "abc");
     Build();
     EXPECT_EQ(project.Store.ReadString("Version.Build"), "1");
+    project.Store.WriteString("Version.Build", "2147483647"); // the largest number: it stays
+    Build();
+    EXPECT_EQ(project.Store.ReadString("Version.Build"), "2147483647");
 }
 
 TEST_F(TBuildFixture, AppIconIsWrittenIntoTheCopy) {

@@ -151,6 +151,38 @@ TEST(Inflate, WindowThatDoesNotFitIsDroppedAndLaterPartialWindowWritten) {
     EXPECT_EQ(d.out.substr(32768 + 4464), std::string(40000 - 32768 - 4464, '#'));
 }
 
+// A hard output limit keeps every byte that fits, in order, and stops the decode there: through
+// Huffman blocks, stored blocks, and exactly at the limit.
+TEST(Inflate, LimitedOutputKeepsWhatFitsAndStops) {
+    const std::string text = ziptest::textBytes(70000, 9);
+    const std::string random = ziptest::randomBytes(70000, 12);
+    struct Case {
+        const char* label;
+        std::string data;
+        int level;
+        std::size_t capacity;
+        int result;
+    };
+    const Case cases[] = {
+        {"huffman, cut inside the second window", text, 6, 40000, TInflater::OutputFull},
+        {"stored blocks", random, 0, 50000, TInflater::OutputFull},
+        {"limit of exactly one window", text, 6, 32768, TInflater::OutputFull},
+        {"limit equal to the stream", text, 6, 70000, TInflater::Ok},
+        {"limit beyond the stream", text, 6, 80000, TInflater::Ok},
+    };
+    for (const Case& c : cases) {
+        const std::string packed = ziptest::zlibDeflate(c.data, c.level);
+        std::string out(c.capacity, '#');
+        TInflater inflater;
+        EXPECT_EQ(inflater.InflateLimited(packed.data(), packed.size(), out.data(), out.size()), c.result)
+            << c.label;
+        const std::size_t kept = std::min(c.capacity, c.data.size());
+        EXPECT_EQ(inflater.OutputWritten(), kept) << c.label;
+        EXPECT_TRUE(out.substr(0, kept) == c.data.substr(0, kept)) << c.label;
+        EXPECT_EQ(out.substr(kept), std::string(c.capacity - kept, '#')) << c.label;
+    }
+}
+
 TEST(Inflate, TruncatedOrCorruptedStreamsEndWithAResult) {
     const std::string data = ziptest::textBytes(100000, 10) + ziptest::randomBytes(20000, 11);
     const std::string packed = ziptest::zlibDeflate(data, 9);

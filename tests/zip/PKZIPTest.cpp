@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -195,12 +196,12 @@ TEST(PKZIP, TruncatedArchivesKeepTheEntriesReadSoFar) {
         const char* content; // of "a", when listed
     };
     const Case cases[] = {
-        {2, false, 0, ""},     // signature cut short
-        {20, true, 0, ""},     // header cut short
-        {30, true, 0, ""},     // name missing
-        {33, false, 1, "ab?"}, // data cut short: missing bytes read as "?"
-        {34, true, 1, "abc"},  // no directory at all
-        {40, true, 1, "abc"},  // directory cut short: the scan stops at its signature
+        {2, false, 0, ""},    // signature cut short
+        {20, true, 0, ""},    // header cut short
+        {30, true, 0, ""},    // name missing
+        {33, false, 1, "ab"}, // data cut short: the bytes present
+        {34, true, 1, "abc"}, // no directory at all
+        {40, true, 1, "abc"}, // directory cut short: the scan stops at its signature
     };
     for (const Case& c : cases) {
         TMemoryStream s(full.substr(0, c.cut));
@@ -243,6 +244,26 @@ TEST(PKZIP, SizeFieldsCannotDemandHugeMemory) {
     EXPECT_EQ(big.substr(0, 3), "abc");
     EXPECT_LT(big.size(), 1u << 20);
     EXPECT_LT(pack.GetContent("bomb").size(), 1u << 20);
+}
+
+// An entry yields only what its archive can hold: a stored one exactly the bytes present, a deflated
+// one at most kMaxEntrySize bytes however far its stream would expand (and no longer to decode).
+TEST(PKZIP, EntriesYieldOnlyWhatTheArchiveHolds) {
+    const std::string present = ziptest::randomBytes(1 << 20, 13);
+    const std::size_t matches = 330000; // about 81 MiB of "z" in 2 MiB
+    const std::string bomb = ziptest::deflateBomb(matches);
+    TMemoryStream s(localEntry("bomb", 8, 0xFFFFFFF0u, static_cast<std::uint32_t>(bomb.size()), bomb) +
+                    localEntry("stored", 0, 0xFFFFFFF0u, 0xFFFFFFF0u, present));
+    TZIPStrPack pack(&s);
+    bool complete = true;
+    EXPECT_TRUE(pack.GetContent("stored", &complete) == present);
+    EXPECT_FALSE(complete);
+    complete = true;
+    const std::string out = pack.GetContent("bomb", &complete);
+    EXPECT_FALSE(complete);
+    ASSERT_EQ(out.size(), TPKZIP::kMaxEntrySize);
+    EXPECT_EQ(out.find_first_not_of('z'), std::string::npos);
+    EXPECT_TRUE(pack.Zip().Entries()[0].Data.empty()); // looking up keeps no copy in the entry
 }
 
 TEST(PKZIP, LastOfSeveralEqualNamesCounts) {
@@ -306,6 +327,64 @@ TEST_F(ZipFixture, ReadsArchivesOfOtherTools) {
                 EXPECT_EQ(e.Method, t.method) << t.archive;
             }
             EXPECT_EQ(e.Crc32, TCRC32::Of(got.data(), got.size())) << t.archive << " " << name;
+        }
+    }
+}
+
+// Streaming zippers put sizes and CRC in a data descriptor after the data; the central directory has
+// them too. Info-ZIP writing to a pipe and Python's zipfile writing to a stream that cannot seek, stored
+// and deflated, also with other bytes in front of the archive.
+TEST_F(ZipFixture, ReadsStreamedArchivesWithDataDescriptors) {
+    const std::map<std::string, std::string> files = {
+        {"Main.php", "<?php\nrequire 'KM.Inc/App.php';\n"},
+        {"sub/Data.bin", ziptest::randomBytes(100000, 4)},
+        {"sub/Big.txt", ziptest::textBytes(300000, 5)},
+        {"empty.txt", ""},
+    };
+    for (const auto& [name, content] : files)
+        writeFile(dir / "src" / name, content);
+    writeFile(dir / "mk.py", "import os,sys,zipfile\n"
+                             "z=zipfile.ZipFile(sys.stdout.buffer,'w',int(sys.argv[1]))\n"
+                             "for r,ds,fs in sorted(os.walk('.')):\n"
+                             "  for f in sorted(fs): z.write(os.path.join(r,f)[2:])\n"
+                             "z.close()\n");
+    const std::pair<const char*, const char*> tools[] = {
+        {"zip-stream.zip", "cd src && (zip -q -r - . | cat > ../zip-stream.zip)"},
+        {"zip-stream0.zip", "cd src && (zip -q -r -0 - . | cat > ../zip-stream0.zip)"},
+        {"py-stream.zip", "cd src && (python3 ../mk.py 8 | cat > ../py-stream.zip)"},
+        {"py-stream0.zip", "cd src && (python3 ../mk.py 0 | cat > ../py-stream0.zip)"},
+    };
+    for (const auto& [archive, command] : tools) {
+        ASSERT_EQ(run(command), 0) << command;
+        const std::string bytes = readFile(dir / archive);
+        for (const std::string prefix : {"", "SFX stub "}) {
+            TMemoryStream stream(prefix + bytes);
+            stream.SetPosition(static_cast<std::int64_t>(prefix.size()));
+            TPKZIP zip;
+            ASSERT_TRUE(zip.Open(&stream)) << archive;
+            for (const auto& [name, content] : files) {
+                const int i = zip.IndexOf(name);
+                ASSERT_GE(i, 0) << archive << " " << name;
+                const TZIPEntry& e = zip.Entries()[static_cast<std::size_t>(i)];
+                EXPECT_TRUE(e.Flags & 8) << archive << " " << name; // the case under test
+                EXPECT_TRUE(zip.ExtractEntry(static_cast<std::size_t>(i))) << archive << " " << name;
+                EXPECT_TRUE(e.Data == content) << archive << " " << name << " " << prefix;
+                EXPECT_EQ(e.Crc32, TCRC32::Of(content.data(), content.size())) << archive << " " << name;
+            }
+        }
+
+        // Without its directory the sizes are unknown: every entry is still listed, none with a data
+        // descriptor is complete.
+        TMemoryStream cut(bytes.substr(0, bytes.find("PK\x01\x02")));
+        TPKZIP zip;
+        zip.Open(&cut);
+        for (const auto& [name, content] : files)
+            EXPECT_GE(zip.IndexOf(name), 0) << archive << " " << name;
+        for (std::size_t i = 0; i < zip.Entries().size(); ++i) {
+            if (!(zip.Entries()[i].Flags & 8))
+                continue; // a folder entry written with its (empty) sizes
+            EXPECT_FALSE(zip.Entries()[i].SizesKnown) << archive;
+            EXPECT_FALSE(zip.ExtractEntry(i)) << archive;
         }
     }
 }
