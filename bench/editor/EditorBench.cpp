@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -161,15 +162,12 @@ struct Driver {
     std::function<void()> load;
     std::function<void(int round)> toMiddle;
     std::function<void(Step)> step;
-    std::function<void()> paint;     // empty: not measured
-    std::function<void()> afterLoad; // runs once the load is timed (memory probes)
+    std::function<void()> paint; // empty: not measured
 };
 
 void Run(Driver& d, std::vector<Row>& rows, std::vector<double> Row::*column, int rounds) {
     auto settle = [] { QCoreApplication::processEvents(); };
     (rows[sLoad].*column).push_back(TimeMs(d.load));
-    if (d.afterLoad)
-        d.afterLoad();
     settle();
     for (int r = 0; r < rounds; ++r) {
         d.toMiddle(r);
@@ -264,6 +262,95 @@ void PrintTable(const std::vector<Row>& rows, bool& ok) {
 
 namespace {
 
+// 1 MB of PHP to paste, with LF line breaks as a clipboard usually holds them.
+std::string PasteText() {
+    std::string paste = MakePhp(26000);
+    paste.resize(1 << 20);
+    std::string pasteLf;
+    pasteLf.reserve(paste.size());
+    for (char c : paste)
+        if (c != '\r')
+            pasteLf += c;
+    return pasteLf;
+}
+
+// Runs this program again to measure one subject's memory in a fresh process; see MemoryProbe.
+Memory ProbeInChild(const char* subject, const QString& path) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {"--memory-probe", subject, path});
+    Memory m;
+    if (!child.waitForFinished(-1))
+        return m;
+    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+    if (words.size() == 3 && words[0] == "PROBE") {
+        m.loadedKb = words[1].toLong();
+        m.peakKb = words[2].toLong();
+    }
+    return m;
+}
+
+// In the child: the subject is made, then the resident size it adds by loading the file, and the
+// peak over the load and one round of the editing steps, are printed as "PROBE loaded peak" (kB).
+int MemoryProbe(const std::string& subject, const QString& path) {
+    QApplication::clipboard()->setText(QString::fromUtf8(PasteText()));
+    const QSize screen(1024, 768);
+    std::unique_ptr<TAdvEditorCore> core;
+    std::unique_ptr<TAdvancedEditor> ours;
+    std::unique_ptr<QPlainTextEdit> ref;
+    QWidget* widget = nullptr;
+    if (subject == "core") {
+        core = std::make_unique<TAdvEditorCore>();
+        core->SetVisibleArea(120, 40);
+        static_cast<TBasicEditorView&>(core->View()).Clipboard = TCompactString::FromUtf8(PasteText());
+    } else if (subject == "ours") {
+        ours = std::make_unique<TAdvancedEditor>();
+        widget = ours.get();
+    } else {
+        ref = std::make_unique<QPlainTextEdit>();
+        ref->setFont(QFont("Courier New", 10));
+        widget = ref.get();
+    }
+    if (widget) {
+        widget->resize(screen);
+        widget->show();
+        widget->setFocus();
+    }
+    const long base = StartMemoryProbe();
+    if (core)
+        core->Lines().LoadFromFile(path.toStdString());
+    else if (ours)
+        ours->LoadFromFile(path.toStdString());
+    else {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            ref->setPlainText(QString::fromUtf8(f.readAll()));
+    }
+    QCoreApplication::processEvents();
+    const long loaded = RssKb() - base;
+    if (core) {
+        core->MoveCaret(10, core->Lines().TotalRows() / 2);
+        for (int c :
+             {int{'x'}, ecLineBreak, ecBackspace, ecPaste, ecUndo, ecUndo, ecUndo, ecUndo, ecEditorBottom})
+            core->ExecuteCommand(c);
+    } else {
+        if (ours)
+            ours->MoveCaret(10, ours->Lines().TotalRows() / 2);
+        else {
+            QTextCursor c(ref->document()->findBlockByNumber(ref->document()->blockCount() / 2));
+            ref->setTextCursor(c);
+        }
+        const auto step = KeySteps(widget);
+        for (int s = sChar; s <= sCtrlEnd; ++s)
+            step(static_cast<Step>(s));
+        QImage img(screen, QImage::Format_RGB32);
+        widget->render(&img);
+    }
+    QCoreApplication::processEvents();
+    std::printf("PROBE %ld %ld\n", loaded, PeakKb() - base);
+    return 0;
+}
+
 // The 250,000-line file: every subject, every step, the whole-document operations and memory.
 void LargeFileBench(int lines, int rounds, bool withReference) {
     QTemporaryDir dir;
@@ -276,14 +363,7 @@ void LargeFileBench(int lines, int rounds, bool withReference) {
             return;
         }
     }
-    // 1 MB of PHP to paste, LF line breaks as a clipboard usually holds them.
-    std::string paste = MakePhp(26000);
-    paste.resize(1 << 20);
-    std::string pasteLf;
-    pasteLf.reserve(paste.size());
-    for (char c : paste)
-        if (c != '\r')
-            pasteLf += c;
+    const std::string pasteLf = PasteText();
     QApplication::clipboard()->setText(
         QString::fromUtf8(pasteLf.data(), static_cast<qsizetype>(pasteLf.size())));
 
@@ -329,8 +409,6 @@ void LargeFileBench(int lines, int rounds, bool withReference) {
 
     // The core alone, driven by commands, shows how much of each step is the text core's own work.
     // It runs first, so it also pays for the fresh heap that the runs after it reuse.
-    Memory coreMem, oursMem, refMem;
-    long base = StartMemoryProbe();
     {
         TAdvEditorCore core;
         core.SetVisibleArea(120, 40);
@@ -340,15 +418,12 @@ void LargeFileBench(int lines, int rounds, bool withReference) {
         Driver d{[&] { core.Lines().LoadFromFile(path.toStdString()); },
                  [&](int r) { core.MoveCaret(10, core.Lines().TotalRows() / 2 + 1000 * r); },
                  [&](Step s) { core.ExecuteCommand(commands[s]); },
-                 {},
-                 [&] { coreMem.loadedKb = RssKb() - base; }};
+                 {}};
         Run(d, rows, &Row::core, rounds);
         WholeDriver w{[&] { core.ExecuteCommand(ecSelectAll); },
                       [&](WholeOp op) { core.ExecuteCommand(wholeCommand(op)); }, always};
         RunWhole(w, whole, &Row::core, rounds);
-        coreMem.peakKb = PeakKb() - base;
     }
-    base = StartMemoryProbe();
     {
         TAdvancedEditor ed;
         ed.resize(screen);
@@ -358,14 +433,12 @@ void LargeFileBench(int lines, int rounds, bool withReference) {
         QImage img(screen, QImage::Format_RGB32);
         Driver d{[&] { ed.LoadFromFile(path.toStdString()); },
                  [&](int r) { ed.MoveCaret(10, ed.Lines().TotalRows() / 2 + 1000 * r); }, KeySteps(&ed),
-                 [&] { ed.render(&img); }, [&] { oursMem.loadedKb = RssKb() - base; }};
+                 [&] { ed.render(&img); }};
         Run(d, rows, &Row::ours, rounds);
         WholeDriver w{[&] { ed.ExecuteCommand(ecSelectAll); },
                       [&](WholeOp op) { ed.ExecuteCommand(wholeCommand(op)); }, always};
         RunWhole(w, whole, &Row::ours, rounds);
-        oursMem.peakKb = PeakKb() - base;
     }
-    base = StartMemoryProbe();
     if (withReference) {
         QPlainTextEdit ref;
         ref.setFont(QFont("Courier New", 10));
@@ -388,7 +461,7 @@ void LargeFileBench(int lines, int rounds, bool withReference) {
                      c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 10);
                      ref.setTextCursor(c);
                  },
-                 KeySteps(&ref), [&] { ref.render(&img); }, [&] { refMem.loadedKb = RssKb() - base; }};
+                 KeySteps(&ref), [&] { ref.render(&img); }};
         Run(d, rows, &Row::ref, rounds);
         // QPlainTextEdit has no block indent: those rows stay empty.
         WholeDriver w{[&] { ref.selectAll(); },
@@ -402,7 +475,6 @@ void LargeFileBench(int lines, int rounds, bool withReference) {
                       },
                       [](WholeOp op) { return op == wCopy || op == wDelete || op == wUndoDelete; }};
         RunWhole(w, whole, &Row::ref, rounds);
-        refMem.peakKb = PeakKb() - base;
     }
 
     bool ok = true;
@@ -415,13 +487,17 @@ void LargeFileBench(int lines, int rounds, bool withReference) {
         std::printf("loading %s QPlainTextEdit; ",
                     Median(rows[sLoad].ours) <= Median(rows[sLoad].ref) ? "no slower than" : "SLOWER than");
     std::printf("every step within 16 ms: %s\n", ok ? "yes" : "NO");
-    std::printf("\nmemory (MB; file %.1f MB)      %12s %12s %16s %8s\n", text.size() / 1048576.0,
+    // Memory, each subject in a process of its own (a heap that earlier runs left behind would hide
+    // what a subject takes).
+    const Memory coreMem = ProbeInChild("core", path), oursMem = ProbeInChild("ours", path),
+                 refMem = withReference ? ProbeInChild("ref", path) : Memory{};
+    std::printf("\nmemory (MB; file %.1f MB; steps: one round)%12s %12s %16s %8s\n", text.size() / 1048576.0,
                 "core alone", "ours", "QPlainTextEdit", "ratio");
     auto mb = [](long kb) { return kb < 0 ? -1.0 : kb / 1024.0; };
     std::printf("%-30s %12.1f %12.1f %16.1f %8.2f\n", "after loading", mb(coreMem.loadedKb),
                 mb(oursMem.loadedKb), mb(refMem.loadedKb),
                 refMem.loadedKb > 0 ? static_cast<double>(oursMem.loadedKb) / refMem.loadedKb : 0.0);
-    std::printf("%-30s %12.1f %12.1f %16.1f %8.2f\n", "peak over the run", mb(coreMem.peakKb),
+    std::printf("%-30s %12.1f %12.1f %16.1f %8.2f\n", "peak over load and steps", mb(coreMem.peakKb),
                 mb(oursMem.peakKb), mb(refMem.peakKb),
                 refMem.peakKb > 0 ? static_cast<double>(oursMem.peakKb) / refMem.peakKb : 0.0);
 }
@@ -521,6 +597,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 4 && std::string(argv[1]) == "--memory-probe")
+        return MemoryProbe(argv[2], QString::fromLocal8Bit(argv[3]));
     int lines = 250000, rounds = 3, lineMb = 50;
     bool withReference = true, largeFile = true, longLine = true;
     for (int i = 1; i < argc; ++i) {
@@ -535,14 +613,23 @@ int main(int argc, char** argv) {
             longLine = false;
         else if (a == "--line-only")
             largeFile = false;
+        else if (a == "--long-line-here")
+            return LongLineBench(static_cast<std::size_t>(lineMb), rounds) ? 0 : 1;
         else
             lines = std::max(100, std::atoi(argv[i]));
     }
     if (largeFile)
         LargeFileBench(lines, rounds, withReference);
     if (longLine) {
+        // In a process of its own, so that its memory is its own.
         std::printf("\n");
-        LongLineBench(static_cast<std::size_t>(lineMb), rounds);
+        std::fflush(stdout);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {"--line-mb", QString::number(lineMb), "--rounds", QString::number(rounds), "--long-line-here"});
+        child.waitForFinished(-1);
     }
     return 0;
 }

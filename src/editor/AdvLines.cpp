@@ -235,7 +235,8 @@ void TAdvLines::Rewrap(TParagraph& p, int pos, int n, int m) const {
     auto old = std::lower_bound(breaks.begin(), breaks.end(), pos + n);
     const TCompactView text = p.Text.View();
     const int len = static_cast<int>(text.size());
-    std::vector<int> fresh;
+    std::vector<int>& fresh = wrapScratch_;
+    fresh.clear();
     bool synced = false;
     while (len - start > w) {
         const int cut = start + WrapCut(text.substr(static_cast<std::size_t>(start)), w);
@@ -352,7 +353,10 @@ void TAdvLines::EraseParagraphs(int from, int to) {
     // same text back (an undo) finds each line's buffer already large enough.
     for (int i = to - 1; i >= from; --i) {
         totalRows_ -= static_cast<int>(rowVals_[static_cast<std::size_t>(i)]);
-        pool_.Give(paras_[static_cast<std::size_t>(i)]);
+        TParagraph* p = paras_[static_cast<std::size_t>(i)];
+        if (p->Text.MemoryUse() >= kSpareBytes)
+            KeepSpare(std::move(p->Text));
+        pool_.Give(p);
     }
     paras_.erase(paras_.begin() + from, paras_.begin() + to);
     rowVals_.erase(rowVals_.begin() + from, rowVals_.begin() + to);
@@ -445,6 +449,7 @@ void TAdvLines::Delete(int i) {
 }
 
 void TAdvLines::Clear() {
+    spares_.clear();
     if (paras_.empty())
         return;
     if (owner_)
@@ -533,6 +538,7 @@ void TAdvLines::ReplaceAllParagraphs(TParaList&& lines) {
 
 void TAdvLines::ReplaceAll(TCompactView text) {
     EraseParagraphs(0, Count());
+    spares_.clear();
     // The old lines' paragraphs serve the new ones; a much smaller text lets the rest go.
     const std::size_t newLines = text.size() / 16 + 1; // a generous guess of the new line count
     if (pool_.FreeCount() > 2 * newLines + 4096)
@@ -565,22 +571,24 @@ void TAdvLines::AssignText(TCompactView s) {
 
 // ---- Files ---------------------------------------------------------------------------------------
 
-std::string TAdvLines::ReadFile(const std::string& fileName) {
+// The file's bytes, each as the code point of its value (decoded afterwards).
+TCompactString TAdvLines::ReadFile(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
     bool ok = static_cast<bool>(in);
-    std::string data;
+    TCompactString data;
     if (ok) {
         in.seekg(0, std::ios::end);
         const std::streamoff size = in.tellg();
         in.seekg(0, std::ios::beg);
         if (size > 0) {
-            data.resize(static_cast<std::size_t>(size));
-            in.read(data.data(), size);
+            unsigned char* p = data.WriteNarrow(static_cast<std::size_t>(size));
+            in.read(reinterpret_cast<char*>(p), size);
             ok = in.gcount() == size;
         } else {
+            // A file whose size is not known ahead (a pipe, a special file).
             std::ostringstream ss;
             ss << in.rdbuf();
-            data = std::move(ss).str();
+            data = TCompactString::FromLatin1(std::move(ss).str());
             ok = !in.bad();
         }
     }
@@ -592,18 +600,20 @@ std::string TAdvLines::ReadFile(const std::string& fileName) {
 }
 
 void TAdvLines::LoadFromFile(const std::string& fileName) {
-    LoadFromBytes(ReadFile(fileName), true);
+    LoadFile(ReadFile(fileName), true);
 }
 
 void TAdvLines::LoadFromFileExact(const std::string& fileName) {
-    LoadFromBytes(ReadFile(fileName), false);
+    LoadFile(ReadFile(fileName), false);
 }
 
 namespace {
 // The bytes of one line of a file (no line break of the file inside) decoded into text, the way
 // textcodec::DecodeFile does it: NUL and CR bytes are kept as raw bytes.
 void DecodeLineInto(TCompactString& out, const unsigned char* p, const unsigned char* end) {
-    out.reserve(static_cast<std::size_t>(end - p));
+    // A very long line gets room to grow, so that typing into it does not move it at once.
+    const auto n = static_cast<std::size_t>(end - p);
+    out.reserve(n >= (std::size_t{1} << 20) ? n + 65536 : n);
     while (p < end) {
         const unsigned char* q = p;
         while (q < end && *q < 0x80 && *q != 0 && *q != '\r')
@@ -626,16 +636,21 @@ void DecodeLineInto(TCompactString& out, const unsigned char* p, const unsigned 
 } // namespace
 
 void TAdvLines::LoadFromBytes(std::string_view bytes, bool expandTabs) {
+    LoadFile(TCompactString::FromLatin1(bytes), expandTabs);
+}
+
+void TAdvLines::LoadFile(TCompactString&& file, bool expandTabs) {
     {
         TUpdateLockScope lock(owner_);
-        LoadLocked(bytes, expandTabs);
+        LoadLocked(std::move(file), expandTabs);
         if (owner_)
             owner_->ClearUndo();
     }
     Changed();
 }
 
-void TAdvLines::LoadLocked(std::string_view bytes, bool expandTabs) {
+void TAdvLines::LoadLocked(TCompactString&& file, bool expandTabs) {
+    const std::string_view bytes(reinterpret_cast<const char*>(file.View().narrow_data()), file.size());
     lineEnd_ = textcodec::DetectLineEnd(bytes);
     finalBreak_ = false;
     const std::string_view brk = textcodec::LineEndBytes(lineEnd_);
@@ -643,8 +658,10 @@ void TAdvLines::LoadLocked(std::string_view bytes, bool expandTabs) {
     const int tab = owner_ ? owner_->TabWidth() : 4;
     EraseParagraphs(0, Count());
     pool_.Reset();
+    spares_.clear();
     TParaList out;
     out.reserve(bytes.size() / 32 + 1);
+    std::size_t longest = 0;
     std::size_t start = 0;
     for (;;) {
         const std::size_t hit = bytes.find(brk, start);
@@ -655,6 +672,7 @@ void TAdvLines::LoadLocked(std::string_view bytes, bool expandTabs) {
             p->Text = ExpandTabs(p->Text, tab);
         Wrap(*p);
         out.push_back(p);
+        longest = std::max(longest, p->Text.size());
         if (hit == std::string_view::npos)
             break;
         start = hit + brk.size();
@@ -666,6 +684,31 @@ void TAdvLines::LoadLocked(std::string_view bytes, bool expandTabs) {
     capacity_ = 0;
     GrowCapacity(static_cast<int>(out.size()));
     ReplaceAllParagraphs(std::move(out));
+    // The file's buffer serves the pieces of a very long line when it is split.
+    if (longest >= kSpareBytes)
+        KeepSpare(std::move(file));
+}
+
+void TAdvLines::KeepSpare(TCompactString&& text) {
+    spares_.push_back(std::move(text));
+    std::sort(spares_.begin(), spares_.end(),
+              [](const TCompactString& a, const TCompactString& b) { return a.MemoryUse() > b.MemoryUse(); });
+    if (spares_.size() > 2)
+        spares_.resize(2);
+}
+
+TCompactString TAdvLines::TakeSpare(std::size_t n, bool wide) {
+    const std::size_t bytes = n * (wide ? 4 : 1);
+    // The smallest spare that holds the text.
+    for (std::size_t i = spares_.size(); i-- > 0;) {
+        if (spares_[i].MemoryUse() >= bytes) {
+            TCompactString s = std::move(spares_[i]);
+            spares_.erase(spares_.begin() + static_cast<std::ptrdiff_t>(i));
+            s.ClearAs(wide);
+            return s;
+        }
+    }
+    return {};
 }
 
 void TAdvLines::SetLines(std::vector<TCompactString> lines) {
@@ -673,6 +716,7 @@ void TAdvLines::SetLines(std::vector<TCompactString> lines) {
         TUpdateLockScope lock(owner_);
         EraseParagraphs(0, Count());
         pool_.Reset();
+        spares_.clear();
         TParaList out;
         out.reserve(lines.size());
         for (TCompactString& line : lines) {
@@ -770,13 +814,18 @@ void TAdvLines::ReplaceText(TTextPos pos, TTextPos deleteLen, TCompactView inser
         if (colA <= LineLength(a) && last < Count()) {
             const TTextPos colB = endPos - LineOffset(last);
             if (colB <= LineLength(last)) {
+                // The rest of the last line is read where it is (it is not the line being edited).
                 TCompactString joined;
-                joined.reserve(ins.size() + static_cast<std::size_t>(LineLength(last) - colB));
-                joined.append(ins);
-                joined.append(LineView(last).substr(static_cast<std::size_t>(colB)));
+                TCompactView put = LineView(last).substr(static_cast<std::size_t>(colB));
+                if (!ins.empty()) {
+                    joined.reserve(ins.size() + put.size());
+                    joined.append(ins);
+                    joined.append(put);
+                    put = joined;
+                }
                 {
                     TUpdateLockScope lock(owner_);
-                    EditLineText(a, static_cast<int>(colA), LineLength(a) - static_cast<int>(colA), joined);
+                    EditLineText(a, static_cast<int>(colA), LineLength(a) - static_cast<int>(colA), put);
                     EraseParagraphs(a + 1, last + 1);
                 }
                 Changed();
@@ -961,7 +1010,11 @@ void TAdvLines::SplitLineLocked(int i, int col, int indent) {
     TParaList one;
     one.push_back(pool_.Take());
     TCompactString& rest = one[0]->Text;
-    rest.reserve(static_cast<std::size_t>(indent) + p.Text.size() - static_cast<std::size_t>(col));
+    const std::size_t restSize =
+        static_cast<std::size_t>(std::max(indent, 0)) + p.Text.size() - static_cast<std::size_t>(col);
+    if (restSize * (p.Text.wide() ? 4 : 1) >= kSpareBytes)
+        rest = TakeSpare(restSize, p.Text.wide());
+    rest.reserve(restSize);
     rest.append(static_cast<std::size_t>(std::max(indent, 0)), U' ');
     rest.append(p.Text.View().substr(static_cast<std::size_t>(col)));
     Wrap(*one[0]);
@@ -979,6 +1032,8 @@ void TAdvLines::MarkAllForHighlight() {
 std::size_t TAdvLines::MemoryUse() const {
     std::size_t bytes = paras_.capacity() * sizeof(TParagraph*) +
                         (rowVals_.capacity() + spanVals_.capacity()) * sizeof(std::int64_t);
+    for (const TCompactString& s : spares_)
+        bytes += s.MemoryUse();
     for (const auto* p : paras_)
         bytes += sizeof(TParagraph) + p->Text.MemoryUse() + p->RowBreaks.capacity() * sizeof(int) +
                  p->Attrs.capacity();

@@ -235,8 +235,15 @@ private:
     TParaList SplitToParagraphs(std::initializer_list<TCompactView> pieces, bool verbatim);
     void ReplaceAll(TCompactView text); // every line replaced by the lines of text
     void ReplaceAllParagraphs(TParaList&& lines);
-    static std::string ReadFile(const std::string& fileName);
-    void LoadLocked(std::string_view bytes, bool expandTabs);
+    static TCompactString ReadFile(const std::string& fileName);
+    void LoadFile(TCompactString&& file, bool expandTabs); // the file's bytes as one-byte code points
+    void LoadLocked(TCompactString&& file, bool expandTabs);
+    // Large text buffers the store already owns (of lines that went, of the file last read) are kept
+    // for the next large line it needs, so that splitting a very long line does not wait for new
+    // memory. Only buffers of at least kSpareBytes are kept, at most two.
+    static constexpr std::size_t kSpareBytes = std::size_t{1} << 20;
+    void KeepSpare(TCompactString&& text);
+    TCompactString TakeSpare(std::size_t n, bool wide);
 
     IAdvLinesOwner* owner_;
     // Paragraphs are held by pointer so that inserting or removing lines moves pointers only; the
@@ -249,6 +256,8 @@ private:
     int totalRows_ = 0;
     mutable TLineSums rowSums_;
     mutable TLineSums charSums_;
+    std::vector<TCompactString> spares_;
+    mutable std::vector<int> wrapScratch_; // new row breaks while re-wrapping
     textcodec::TLineEnd lineEnd_ = textcodec::TLineEnd::CrLf;
     bool finalBreak_ = true;
 };

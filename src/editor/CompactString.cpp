@@ -237,6 +237,22 @@ void TCompactString::Grow(std::size_t n, bool wide) {
     cap_ = static_cast<std::uint32_t>(cap) | (wide ? kWideBit : 0);
 }
 
+void TCompactString::ClearAs(bool wide) noexcept {
+    size_ = 0;
+    if (wide == this->wide())
+        return;
+    const std::size_t bytes = MemoryUse();
+    cap_ = static_cast<std::uint32_t>(wide ? bytes / 4 : std::min<std::size_t>(bytes, kMaxSize)) |
+           (wide ? kWideBit : 0);
+}
+
+unsigned char* TCompactString::WriteNarrow(std::size_t n) {
+    ClearAs(false);
+    Grow(n, false);
+    size_ = static_cast<std::uint32_t>(n);
+    return NarrowData();
+}
+
 void TCompactString::reserve(std::size_t n) {
     if (n > capacity())
         Grow(n, wide());

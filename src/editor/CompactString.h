@@ -107,6 +107,11 @@ public:
     void Set(std::size_t i, char32_t c);
 
     void clear() noexcept { size_ = 0; }
+    // Empties the string and keeps its buffer for code points of the given form (the capacity is
+    // what the buffer's bytes hold in that form).
+    void ClearAs(bool wide) noexcept;
+    // Makes the string n one-byte code points whose bytes the caller writes (reading a file into it).
+    unsigned char* WriteNarrow(std::size_t n);
     void reserve(std::size_t n);
     void shrink_to_fit();
     // Back to one byte per code point when every code point allows it (edits never narrow by
