@@ -248,7 +248,37 @@ const unsigned char* FindLineBreak(const unsigned char* p, const unsigned char* 
     return p;
 }
 
+const char16_t* FindLineBreak(const char16_t* p, const char16_t* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i lf = _mm_set1_epi16('\n');
+    while (end - p >= 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf)));
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+        p += 8;
+    }
+#endif
+    while (p < end && *p != u'\r' && *p != u'\n')
+        ++p;
+    return p;
+}
+
 const char32_t* FindLineBreak(const char32_t* p, const char32_t* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi32('\r');
+    const __m128i lf = _mm_set1_epi32('\n');
+    while (end - p >= 4) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi32(chunk, cr), _mm_cmpeq_epi32(chunk, lf)));
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask)) / 4;
+        p += 4;
+    }
+#endif
     while (p < end && *p != U'\r' && *p != U'\n')
         ++p;
     return p;

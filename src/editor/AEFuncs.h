@@ -61,6 +61,7 @@ TCompactString ExpandTabs(TCompactView s, int tabWidth);
 
 // The first CR or LF in [p, end), or end when there is none.
 const unsigned char* FindLineBreak(const unsigned char* p, const unsigned char* end);
+const char16_t* FindLineBreak(const char16_t* p, const char16_t* end);
 const char32_t* FindLineBreak(const char32_t* p, const char32_t* end);
 inline const char* FindLineBreak(const char* p, const char* end) {
     return reinterpret_cast<const char*>(FindLineBreak(reinterpret_cast<const unsigned char*>(p),

@@ -368,6 +368,11 @@ QString TAdvancedEditor::ToQString(TCompactView text) {
 
 TCompactString TAdvancedEditor::FromQString(const QString& text, bool dropLoneSurrogates) {
     TCompactString out;
+    // In the width the text needs from the start (not widened on the way).
+    // In the width the text needs from the start (not widened on the way).
+    out.ClearAs(std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })      ? 4
+                : std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; }) ? 2
+                                                                                                    : 1);
     out.reserve(static_cast<std::size_t>(text.size()));
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -865,7 +870,29 @@ TCompactString TAdvancedEditor::ClipboardText() {
         if (ToQString(own) == text)
             return own;
     }
-    return FromQString(text);
+    // Line breaks become CR LF on the way (what pasting makes of them), so the text is built once.
+    TCompactString out;
+    // In the width the text needs from the start (not widened on the way).
+    out.ClearAs(std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })      ? 4
+                : std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; }) ? 2
+                                                                                                    : 1);
+    out.reserve(static_cast<std::size_t>(text.size() + text.size() / 32 + 16));
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == '\r' || u == '\n') {
+            out += U"\r\n";
+            const char16_t other = u == '\r' ? '\n' : '\r';
+            if (i + 1 < n && text[i + 1].unicode() == other)
+                ++i;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            out.push_back(QChar::surrogateToUcs4(u, text[i + 1].unicode()));
+            ++i;
+        } else {
+            out.push_back(QChar::isSurrogate(u) ? char32_t{0xFFFD} : char32_t{u});
+        }
+    }
+    return out;
 }
 
 void TAdvancedEditor::SetClipboardText(TCompactView text) {

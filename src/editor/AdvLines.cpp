@@ -92,7 +92,7 @@ TParagraph* TParagraphPool::Take() {
     TParagraph* p = TakeRaw();
     // A paragraph is cleaned when it is used again, not when it leaves the text, so that removing
     // many lines touches none of them. A large text buffer is not kept for a new line.
-    if (p->Text.capacity() > 256 || p->Text.wide())
+    if (p->Text.capacity() > 256 || p->Text.unit() != 1)
         p->Text = TCompactString();
     else
         p->Text.clear();
@@ -108,8 +108,9 @@ TParagraph* TParagraphPool::Take() {
 
 TParagraph* TParagraphPool::TakeRaw() {
     if (free_.empty()) {
-        // Blocks grow with the store, so that a large text takes few of them.
-        const std::size_t n = std::clamp<std::size_t>(made_ / 2, 64, 65536);
+        // Blocks grow with the store, so that a large text takes few of them, but stay small enough
+        // that an edit needing a few more lines does not wait for megabytes of new memory.
+        const std::size_t n = std::clamp<std::size_t>(made_ / 2, 64, 4096);
         blocks_.push_back(std::make_unique<TParagraph[]>(n));
         TParagraph* block = blocks_.back().get();
         free_.reserve(free_.size() + n);
@@ -188,7 +189,7 @@ TCompactView TAdvLines::LineView(int i) const {
 
 std::u32string_view TAdvLines::LineU32(int i, std::u32string& scratch) const {
     const TCompactView v = LineView(i);
-    if (v.wide())
+    if (v.unit() == 4)
         return {v.wide_data(), v.size()};
     scratch.clear();
     v.AppendTo(scratch);
@@ -269,7 +270,7 @@ void TAdvLines::SetLineText(int i, TCompactString s) {
         owner_->EnsureLineLength(static_cast<int>(s.size()));
     const int oldRows = p.RowCount;
     const std::int64_t oldSpan = SpanOf(p);
-    if (s.size() <= p.Text.capacity() && s.wide() == p.Text.wide())
+    if (s.size() <= p.Text.capacity() && s.unit() == p.Text.unit())
         p.Text.assign(s); // keeps the line's buffer
     else
         p.Text = std::move(s);
@@ -697,14 +698,14 @@ void TAdvLines::KeepSpare(TCompactString&& text) {
         spares_.resize(2);
 }
 
-TCompactString TAdvLines::TakeSpare(std::size_t n, bool wide) {
-    const std::size_t bytes = n * (wide ? 4 : 1);
+TCompactString TAdvLines::TakeSpare(std::size_t n, int unit) {
+    const std::size_t bytes = n * static_cast<std::size_t>(unit);
     // The smallest spare that holds the text.
     for (std::size_t i = spares_.size(); i-- > 0;) {
         if (spares_[i].MemoryUse() >= bytes) {
             TCompactString s = std::move(spares_[i]);
             spares_.erase(spares_.begin() + static_cast<std::ptrdiff_t>(i));
-            s.ClearAs(wide);
+            s.ClearAs(unit);
             return s;
         }
     }
@@ -1012,8 +1013,8 @@ void TAdvLines::SplitLineLocked(int i, int col, int indent) {
     TCompactString& rest = one[0]->Text;
     const std::size_t restSize =
         static_cast<std::size_t>(std::max(indent, 0)) + p.Text.size() - static_cast<std::size_t>(col);
-    if (restSize * (p.Text.wide() ? 4 : 1) >= kSpareBytes)
-        rest = TakeSpare(restSize, p.Text.wide());
+    if (restSize * static_cast<std::size_t>(p.Text.unit()) >= kSpareBytes)
+        rest = TakeSpare(restSize, p.Text.unit());
     rest.reserve(restSize);
     rest.append(static_cast<std::size_t>(std::max(indent, 0)), U' ');
     rest.append(p.Text.View().substr(static_cast<std::size_t>(col)));

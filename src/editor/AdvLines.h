@@ -243,7 +243,7 @@ private:
     // memory. Only buffers of at least kSpareBytes are kept, at most two.
     static constexpr std::size_t kSpareBytes = std::size_t{1} << 20;
     void KeepSpare(TCompactString&& text);
-    TCompactString TakeSpare(std::size_t n, bool wide);
+    TCompactString TakeSpare(std::size_t n, int unit);
 
     IAdvLinesOwner* owner_;
     // Paragraphs are held by pointer so that inserting or removing lines moves pointers only; the

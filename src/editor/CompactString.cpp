@@ -1,4 +1,4 @@
-// The editor's code-point string, one or four bytes per code point.
+// The editor's code-point string, one, two or four bytes per code point.
 
 #include "CompactString.h"
 
@@ -10,32 +10,186 @@
 #include <new>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// ---- Loops over the stored forms, several code points at a time where the processor allows ------
+
+namespace {
+
+int UnitOf(char32_t c) {
+    return c < 0x100 ? 1 : c < 0x10000 ? 2 : 4;
+}
+
+std::size_t FindIn(const unsigned char* p, std::size_t from, std::size_t n, char32_t c) {
+    if (c > 0xFF || from >= n)
+        return n;
+    const void* hit = std::memchr(p + from, static_cast<int>(c), n - from);
+    return hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - p) : n;
+}
+
+std::size_t FindIn(const char16_t* p, std::size_t from, std::size_t n, char32_t c) {
+    if (c > 0xFFFF)
+        return n;
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i needle = _mm_set1_epi16(static_cast<short>(c));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, needle));
+        if (mask != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == c)
+            return i;
+    return n;
+}
+
+std::size_t FindIn(const char32_t* p, std::size_t from, std::size_t n, char32_t c) {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i needle = _mm_set1_epi32(static_cast<int>(c));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi32(v, needle));
+        if (mask != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 4);
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == c)
+            return i;
+    return n;
+}
+
+// The bitwise or of all code points: below 256 (or 65536) exactly when every one is.
+template <class T> std::uint32_t OrAll(const T* p, std::size_t n) {
+    std::uint32_t any = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        any |= p[i];
+    return any;
+}
+
+#if defined(__SSE2__)
+std::uint32_t OrAll(const char32_t* p, std::size_t n) {
+    std::size_t i = 0;
+    __m128i acc = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4)
+        acc = _mm_or_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    alignas(16) std::uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+    std::uint32_t any = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+    for (; i < n; ++i)
+        any |= p[i];
+    return any;
+}
+
+std::uint32_t OrAll(const char16_t* p, std::size_t n) {
+    std::size_t i = 0;
+    __m128i acc = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8)
+        acc = _mm_or_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    alignas(16) std::uint16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+    std::uint32_t any = 0;
+    for (std::uint16_t l : lanes)
+        any |= l;
+    for (; i < n; ++i)
+        any |= p[i];
+    return any;
+}
+#endif
+
+// d[i] = s[i] from one form to another; narrowing copies only code points known to fit.
+template <class D, class S> void CopyUnits(D* d, const S* s, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        d[i] = static_cast<D>(s[i]);
+}
+
+#if defined(__SSE2__)
+template <> void CopyUnits(unsigned char* d, const char32_t* s, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const auto* q = reinterpret_cast<const __m128i*>(s + i);
+        const __m128i a = _mm_packs_epi32(_mm_loadu_si128(q), _mm_loadu_si128(q + 1));
+        const __m128i b = _mm_packs_epi32(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(a, b));
+    }
+    for (; i < n; ++i)
+        d[i] = static_cast<unsigned char>(s[i]);
+}
+
+template <> void CopyUnits(unsigned char* d, const char16_t* s, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const auto* q = reinterpret_cast<const __m128i*>(s + i);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                         _mm_packus_epi16(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)));
+    }
+    for (; i < n; ++i)
+        d[i] = static_cast<unsigned char>(s[i]);
+}
+
+template <> void CopyUnits(char32_t* d, const unsigned char* s, std::size_t n) {
+    std::size_t i = 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+        auto* out = reinterpret_cast<__m128i*>(d + i);
+        _mm_storeu_si128(out, _mm_unpacklo_epi16(lo, zero));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(lo, zero));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(hi, zero));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(hi, zero));
+    }
+    for (; i < n; ++i)
+        d[i] = s[i];
+}
+
+template <> void CopyUnits(char16_t* d, const unsigned char* s, std::size_t n) {
+    std::size_t i = 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        auto* out = reinterpret_cast<__m128i*>(d + i);
+        _mm_storeu_si128(out, _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(v, zero));
+    }
+    for (; i < n; ++i)
+        d[i] = s[i];
+}
+#endif
+
+// Copies n code points of the view to dst, stored `unit` bytes wide (each must fit).
+void CopyTo(void* dst, int unit, TCompactView v) {
+    v.Visit([&](const auto* s, std::size_t n) {
+        if (unit == 4)
+            CopyUnits(static_cast<char32_t*>(dst), s, n);
+        else if (unit == 2)
+            CopyUnits(static_cast<char16_t*>(dst), s, n);
+        else
+            CopyUnits(static_cast<unsigned char*>(dst), s, n);
+    });
+}
+
+} // namespace
+
 // ---- TCompactView ---------------------------------------------------------------------------------
 
 TCompactView TCompactView::substr(std::size_t pos, std::size_t n) const noexcept {
     pos = std::min(pos, size_);
     n = std::min(n, size_ - pos);
-    TCompactView v = *this;
-    v.data_ =
-        wide_ ? static_cast<const void*>(wide_data() + pos) : static_cast<const void*>(narrow_data() + pos);
-    v.size_ = n;
-    return v;
+    return {static_cast<const unsigned char*>(data_) + pos * unit_, n, unit_};
 }
 
 std::size_t TCompactView::find(char32_t c, std::size_t from) const noexcept {
     if (from >= size_)
         return npos;
-    if (!wide_) {
-        if (c > 0xFF)
-            return npos;
-        const void* hit = std::memchr(narrow_data() + from, static_cast<int>(c), size_ - from);
-        return hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - narrow_data()) : npos;
-    }
-    const char32_t* p = wide_data();
-    for (std::size_t i = from; i < size_; ++i)
-        if (p[i] == c)
-            return i;
-    return npos;
+    const std::size_t i = Visit([&](const auto* p, std::size_t n) { return FindIn(p, from, n, c); });
+    return i < size_ ? i : npos;
 }
 
 std::size_t TCompactView::find(TCompactView s, std::size_t from) const noexcept {
@@ -58,14 +212,14 @@ std::size_t TCompactView::rfind(char32_t c, std::size_t from) const noexcept {
     if (size_ == 0)
         return npos;
     std::size_t i = std::min(from, size_ - 1) + 1;
-    if (!wide_) {
+    if (unit_ == 1) {
         if (c > 0xFF)
             return npos;
         const void* hit = memrchr(narrow_data(), static_cast<int>(c), i);
         return hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - narrow_data()) : npos;
     }
     while (i-- > 0)
-        if (wide_data()[i] == c)
+        if ((*this)[i] == c)
             return i;
     return npos;
 }
@@ -88,14 +242,11 @@ std::size_t TCompactView::find_last_not_of(char32_t c) const noexcept {
     });
 }
 
-bool TCompactView::IsNarrowable() const noexcept {
-    if (!wide_)
-        return true;
-    const char32_t* p = wide_data();
-    for (std::size_t i = 0; i < size_; ++i)
-        if (p[i] > 0xFF)
-            return false;
-    return true;
+int TCompactView::MinUnit() const noexcept {
+    if (unit_ == 1)
+        return 1;
+    const std::uint32_t any = Visit([](const auto* p, std::size_t n) { return OrAll(p, n); });
+    return any < 0x100 ? 1 : any < 0x10000 ? 2 : 4;
 }
 
 std::u32string TCompactView::ToU32() const {
@@ -105,15 +256,9 @@ std::u32string TCompactView::ToU32() const {
 }
 
 void TCompactView::AppendTo(std::u32string& out) const {
-    if (wide_) {
-        out.append(wide_data(), size_);
-        return;
-    }
     const std::size_t at = out.size();
     out.resize(at + size_);
-    const unsigned char* p = narrow_data();
-    for (std::size_t i = 0; i < size_; ++i)
-        out[at + i] = p[i];
+    CopyTo(out.data() + at, 4, *this);
 }
 
 std::string TCompactView::ToUtf8() const {
@@ -133,10 +278,8 @@ std::string TCompactView::ToUtf8() const {
 bool operator==(TCompactView a, TCompactView b) noexcept {
     if (a.size_ != b.size_)
         return false;
-    if (a.wide_ == b.wide_) {
-        const std::size_t unit = a.wide_ ? 4 : 1;
-        return a.size_ == 0 || std::memcmp(a.data_, b.data_, a.size_ * unit) == 0;
-    }
+    if (a.unit_ == b.unit_)
+        return a.size_ == 0 || std::memcmp(a.data_, b.data_, a.size_ * a.unit_) == 0;
     for (std::size_t i = 0; i < a.size_; ++i)
         if (a[i] != b[i])
             return false;
@@ -201,6 +344,28 @@ TCompactString::~TCompactString() {
     Release();
 }
 
+TCompactView TCompactString::View() const noexcept {
+    switch (unit()) {
+    case 4:
+        return TCompactView(std::u32string_view(static_cast<const char32_t*>(data_), size_));
+    case 2:
+        return TCompactView::Basic(static_cast<const char16_t*>(data_), size_);
+    default:
+        return TCompactView::Latin1(static_cast<const unsigned char*>(data_), size_);
+    }
+}
+
+char32_t TCompactString::operator[](std::size_t i) const noexcept {
+    switch (unit()) {
+    case 4:
+        return static_cast<const char32_t*>(data_)[i];
+    case 2:
+        return static_cast<const char16_t*>(data_)[i];
+    default:
+        return static_cast<const unsigned char*>(data_)[i];
+    }
+}
+
 void TCompactString::Release() noexcept {
     std::free(data_);
     data_ = nullptr;
@@ -208,54 +373,51 @@ void TCompactString::Release() noexcept {
     cap_ = 0;
 }
 
-void TCompactString::Grow(std::size_t n, bool wide) {
+void TCompactString::Grow(std::size_t n, int unit) {
     if (n > kMaxSize)
         throw std::length_error("text too long");
-    const bool isWide = this->wide();
-    if (wide == isWide && n <= capacity())
+    const int old = this->unit();
+    if (unit == old && n <= capacity())
         return;
     std::size_t cap = std::max(n, capacity());
     if (n > capacity())
         cap = std::max(n, std::min<std::size_t>(kMaxSize, capacity() + capacity() / 2));
-    cap = std::max<std::size_t>(cap, wide ? 4 : 16);
-    if (wide == isWide) {
-        void* p = std::realloc(data_, cap * (wide ? 4 : 1));
+    cap = std::max<std::size_t>(cap, 16 / static_cast<std::size_t>(unit));
+    if (unit == old) {
+        void* p = std::realloc(data_, cap * static_cast<std::size_t>(unit));
         if (!p)
             throw std::bad_alloc();
         data_ = p;
     } else {
-        // Widening: the code points move into a new buffer of four bytes each.
-        auto* p = static_cast<char32_t*>(std::malloc(cap * 4));
+        // A new width: the code points move into a new buffer.
+        void* p = std::malloc(cap * static_cast<std::size_t>(unit));
         if (!p)
             throw std::bad_alloc();
-        const unsigned char* old = NarrowData();
-        for (std::size_t i = 0; i < size_; ++i)
-            p[i] = old[i];
+        CopyTo(p, unit, View());
         std::free(data_);
         data_ = p;
     }
-    cap_ = static_cast<std::uint32_t>(cap) | (wide ? kWideBit : 0);
+    SetCap(cap, unit);
 }
 
-void TCompactString::ClearAs(bool wide) noexcept {
+void TCompactString::ClearAs(int unit) noexcept {
     size_ = 0;
-    if (wide == this->wide())
+    if (unit == this->unit())
         return;
     const std::size_t bytes = MemoryUse();
-    cap_ = static_cast<std::uint32_t>(wide ? bytes / 4 : std::min<std::size_t>(bytes, kMaxSize)) |
-           (wide ? kWideBit : 0);
+    SetCap(std::min<std::size_t>(bytes / static_cast<std::size_t>(unit), kMaxSize), unit);
 }
 
 unsigned char* TCompactString::WriteNarrow(std::size_t n) {
-    ClearAs(false);
-    Grow(n, false);
+    ClearAs(1);
+    Grow(n, 1);
     size_ = static_cast<std::uint32_t>(n);
-    return NarrowData();
+    return static_cast<unsigned char*>(data_);
 }
 
 void TCompactString::reserve(std::size_t n) {
     if (n > capacity())
-        Grow(n, wide());
+        Grow(n, unit());
 }
 
 void TCompactString::shrink_to_fit() {
@@ -265,41 +427,45 @@ void TCompactString::shrink_to_fit() {
         Release();
         return;
     }
-    const bool w = wide();
-    void* p = std::realloc(data_, static_cast<std::size_t>(size_) * (w ? 4 : 1));
+    const int u = unit();
+    void* p = std::realloc(data_, static_cast<std::size_t>(size_) * static_cast<std::size_t>(u));
     if (!p)
         return;
     data_ = p;
-    cap_ = size_ | (w ? kWideBit : 0);
+    SetCap(size_, u);
 }
 
 void TCompactString::Narrow() {
-    if (!wide() || !View().IsNarrowable())
+    const int u = unit();
+    if (u == 1)
+        return;
+    const int need = View().MinUnit();
+    if (need == u)
         return;
     if (size_ == 0) {
         Release();
         return;
     }
-    auto* p = static_cast<unsigned char*>(std::malloc(size_));
+    void* p = std::malloc(static_cast<std::size_t>(size_) * static_cast<std::size_t>(need));
     if (!p)
         return;
-    const char32_t* old = WideData();
-    for (std::size_t i = 0; i < size_; ++i)
-        p[i] = static_cast<unsigned char>(old[i]);
+    CopyTo(p, need, View());
     std::free(data_);
     data_ = p;
-    cap_ = size_;
+    SetCap(size_, need);
 }
 
 void TCompactString::Set(std::size_t i, char32_t c) {
     if (i >= size_)
         return;
-    if (!wide() && c > 0xFF)
-        Grow(size_, true);
-    if (wide())
-        WideData()[i] = c;
+    const int u = std::max(unit(), UnitOf(c));
+    Grow(size_, u);
+    if (u == 4)
+        static_cast<char32_t*>(data_)[i] = c;
+    else if (u == 2)
+        static_cast<char16_t*>(data_)[i] = static_cast<char16_t>(c);
     else
-        NarrowData()[i] = static_cast<unsigned char>(c);
+        static_cast<unsigned char*>(data_)[i] = static_cast<unsigned char>(c);
 }
 
 TCompactString& TCompactString::assign(TCompactView v) {
@@ -309,31 +475,36 @@ TCompactString& TCompactString::assign(TCompactView v) {
     }
     // A view of this string itself: take a copy first.
     const auto* b = static_cast<const unsigned char*>(data_);
-    const auto* vp = v.wide() ? reinterpret_cast<const unsigned char*>(v.wide_data()) : v.narrow_data();
+    const auto* vp = static_cast<const unsigned char*>(v.data());
     if (b && vp >= b && vp < b + MemoryUse()) {
         TCompactString copy(v);
         *this = std::move(copy);
         return *this;
     }
-    const bool w = v.wide() && !v.IsNarrowable();
+    const int u = v.MinUnit();
     size_ = 0;
-    if (w != wide() || v.size() > capacity()) {
-        // Start over in the form the text needs (a narrow text does not keep a wide buffer).
-        if (w != wide())
-            Release();
-        Grow(v.size(), w);
-    }
+    if (u != unit())
+        Release(); // start over in the width the text needs (a narrow text keeps no wide buffer)
+    Grow(v.size(), u);
     size_ = static_cast<std::uint32_t>(v.size());
-    if (w) {
-        std::memcpy(WideData(), v.wide_data(), v.size() * 4);
-    } else if (!v.wide()) {
-        std::memcpy(NarrowData(), v.narrow_data(), v.size());
-    } else {
-        unsigned char* d = NarrowData();
-        const char32_t* s = v.wide_data();
-        for (std::size_t i = 0; i < v.size(); ++i)
-            d[i] = static_cast<unsigned char>(s[i]);
-    }
+    if (u == v.unit())
+        std::memcpy(data_, v.data(), v.size() * static_cast<std::size_t>(u));
+    else
+        CopyTo(data_, u, v);
+    return *this;
+}
+
+TCompactString& TCompactString::push_back(char32_t c) {
+    const int u = std::max(unit(), UnitOf(c));
+    if (size_ + 1u > capacity() || u != unit())
+        Grow(size_ + 1u, u);
+    if (u == 4)
+        static_cast<char32_t*>(data_)[size_] = c;
+    else if (u == 2)
+        static_cast<char16_t*>(data_)[size_] = static_cast<char16_t>(c);
+    else
+        static_cast<unsigned char*>(data_)[size_] = static_cast<unsigned char>(c);
+    ++size_;
     return *this;
 }
 
@@ -345,17 +516,17 @@ TCompactString& TCompactString::insert(std::size_t pos, std::size_t n, char32_t 
     if (n == 0)
         return *this;
     pos = std::min<std::size_t>(pos, size_);
-    const bool w = wide() || c > 0xFF;
-    Grow(size_ + n, w);
-    if (w) {
-        char32_t* d = WideData();
-        std::memmove(d + pos + n, d + pos, (size_ - pos) * 4);
-        std::fill(d + pos, d + pos + n, c);
-    } else {
-        unsigned char* d = NarrowData();
-        std::memmove(d + pos + n, d + pos, size_ - pos);
+    const int u = std::max(unit(), UnitOf(c));
+    Grow(size_ + n, u);
+    auto* d = static_cast<unsigned char*>(data_);
+    const auto us = static_cast<std::size_t>(u);
+    std::memmove(d + (pos + n) * us, d + pos * us, (size_ - pos) * us);
+    if (u == 4)
+        std::fill_n(static_cast<char32_t*>(data_) + pos, n, c);
+    else if (u == 2)
+        std::fill_n(static_cast<char16_t*>(data_) + pos, n, static_cast<char16_t>(c));
+    else
         std::memset(d + pos, static_cast<int>(c), n);
-    }
     size_ = static_cast<std::uint32_t>(size_ + n);
     return *this;
 }
@@ -368,37 +539,28 @@ TCompactString& TCompactString::replace(std::size_t pos, std::size_t n, TCompact
     pos = std::min<std::size_t>(pos, size_);
     n = std::min<std::size_t>(n, size_ - pos);
     const auto* b = static_cast<const unsigned char*>(data_);
-    const auto* vp = v.wide() ? reinterpret_cast<const unsigned char*>(v.wide_data()) : v.narrow_data();
+    const auto* vp = static_cast<const unsigned char*>(v.data());
     if (!v.empty() && b && vp >= b && vp < b + MemoryUse()) {
         const TCompactString copy(v); // the text to put in lies in this string's own buffer
         return replace(pos, n, copy.View());
     }
     const std::size_t m = v.size();
     const std::size_t newSize = size_ - n + m;
-    const bool w = wide() || (v.wide() && !v.IsNarrowable());
-    if (newSize > capacity() || w != wide())
-        Grow(newSize, w);
+    // The width grows only when the text put in needs it (the view is scanned only when it is
+    // stored wider than this string).
+    const int u = v.unit() <= unit() ? unit() : std::max(unit(), v.MinUnit());
+    if (newSize > capacity() || u != unit())
+        Grow(newSize, u);
+    const auto us = static_cast<std::size_t>(u);
+    auto* d = static_cast<unsigned char*>(data_);
     const std::size_t tail = size_ - pos - n;
-    if (w) {
-        char32_t* d = WideData();
-        if (m != n)
-            std::memmove(d + pos + m, d + pos + n, tail * 4);
-        if (v.wide())
-            std::memcpy(d + pos, v.wide_data(), m * 4);
+    if (m != n && tail > 0)
+        std::memmove(d + (pos + m) * us, d + (pos + n) * us, tail * us);
+    if (m > 0) {
+        if (v.unit() == u)
+            std::memcpy(d + pos * us, v.data(), m * us);
         else
-            for (std::size_t i = 0; i < m; ++i)
-                d[pos + i] = v.narrow_data()[i];
-    } else {
-        unsigned char* d = NarrowData();
-        if (m != n && tail > 0)
-            std::memmove(d + pos + m, d + pos + n, tail);
-        if (!v.wide()) {
-            if (m > 0)
-                std::memcpy(d + pos, v.narrow_data(), m);
-        } else {
-            for (std::size_t i = 0; i < m; ++i)
-                d[pos + i] = static_cast<unsigned char>(v.wide_data()[i]);
-        }
+            CopyTo(d + pos * us, u, v);
     }
     size_ = static_cast<std::uint32_t>(newSize);
     return *this;

@@ -327,9 +327,29 @@ TCompactString TextBetween(const TAdvLines& lines, TTextPos a, TTextPos b) {
     return r;
 }
 
-// Line breaks of any kind (CR LF, LF CR, CR, LF) become CR LF; a NUL ends the text.
-TCompactString NormalizeBreaks(TCompactView s) {
-    s = s.substr(0, s.find(U'\0'));
+// Whether every line break of s is a CR LF and s holds no NUL (nothing for NormalizeBreaks to do).
+bool IsNormalized(TCompactView s) {
+    if (s.find(U'\0') != TCompactView::npos)
+        return false;
+    const std::size_t n = s.size();
+    for (std::size_t p = 0;;) {
+        const auto q = s.Visit([&](const auto* base, std::size_t len) {
+            return static_cast<std::size_t>(FindLineBreak(base + p, base + len) - base);
+        });
+        if (q == n)
+            return true;
+        if (s[q] != U'\r' || q + 1 == n || s[q + 1] != U'\n')
+            return false;
+        p = q + 2;
+    }
+}
+
+// Line breaks of any kind (CR LF, LF CR, CR, LF) become CR LF; a NUL ends the text. A text that is
+// already so comes back as it is.
+TCompactString NormalizeBreaks(TCompactString&& text) {
+    if (IsNormalized(text))
+        return std::move(text);
+    const TCompactView s = text.View().substr(0, text.find(U'\0'));
     TCompactString r;
     r.reserve(s.size() + s.size() / 32 + 16);
     std::size_t p = 0;
@@ -577,7 +597,7 @@ void TAdvEditorCore::ReplaceSelection(TCompactView text) {
     DeleteSelection();
     if (!text.empty()) {
         InsertAtCaret(text);
-        SelectRange(start, static_cast<TTextPos>(NormalizeBreaks(text).size()));
+        SelectRange(start, static_cast<TTextPos>(NormalizeBreaks(TCompactString(text)).size()));
     }
     TUndoBuffer::EndGroup(*this);
     EndUpdate();
@@ -632,8 +652,12 @@ void TAdvEditorCore::PadToCaret() {
 }
 
 void TAdvEditorCore::InsertText(TCompactView text) {
+    InsertText(TCompactString(text));
+}
+
+void TAdvEditorCore::InsertText(TCompactString&& text) {
     BeginUpdate();
-    TCompactString s = WithoutTabs(NormalizeBreaks(text), Options.TabWidth);
+    TCompactString s = WithoutTabs(NormalizeBreaks(std::move(text)), Options.TabWidth);
     DeleteSelection();
     InsertNormalized(std::move(s));
     EndUpdate();
@@ -642,7 +666,7 @@ void TAdvEditorCore::InsertText(TCompactView text) {
 
 void TAdvEditorCore::InsertAtCaret(TCompactView text) {
     // The text goes in as the whole text would hold it, so that its undo record matches exactly.
-    InsertNormalized(WithoutTabs(NormalizeBreaks(text), Options.TabWidth));
+    InsertNormalized(WithoutTabs(NormalizeBreaks(TCompactString(text)), Options.TabWidth));
 }
 
 void TAdvEditorCore::InsertNormalized(TCompactString s) {

@@ -260,6 +260,7 @@ public:
     // The host's text insertion at the caret (also paste): line breaks become CR LF, tabs expand,
     // the selection is replaced.
     void InsertText(TCompactView text);
+    void InsertText(TCompactString&& text);
     void InsertAtCaret(TCompactView text);
     // Materialise the caret position (append lines, pad the row with spaces), recording the padding
     // for undo; then recompute metrics and move the vertical bar to TopRow.

@@ -344,7 +344,7 @@ TEST_F(EditorTest, CopyPutsTheSelectionOnTheClipboard) {
 TEST_F(EditorTest, HostInsertText) {
     SetText("ab");
     Caret(1, 0);
-    ed.InsertText(std::u32string(U"x\n\ry\rz\0gone", 11));
+    ed.InsertText(TCompactView(std::u32string_view(U"x\n\ry\rz\0gone", 11)));
     EXPECT_EQ(Text(), "ax\ny\nzb");
     EXPECT_EQ(CaretPos(), (TCellPos{1, 2}));
     Run({ecUndo});
