@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <type_traits>
 
 const char* const TAdvancedEditor::kClipboardFormat = "application/x-scrivel-editor-text";
 
@@ -348,22 +349,27 @@ const QRawFont& TAdvancedEditor::RawFontFor(std::uint8_t style) {
 }
 
 QString TAdvancedEditor::ToQString(TCompactView text) {
-    QString out;
-    out.reserve(static_cast<qsizetype>(text.size()));
-    text.Visit([&](const auto* p, std::size_t n) {
+    return text.Visit([](const auto* p, std::size_t n) {
+        std::size_t extra = 0; // code points beyond the basic plane take two UTF-16 units
+        if constexpr (sizeof(*p) == 4) {
+            for (std::size_t i = 0; i < n; ++i)
+                extra += p[i] > 0xFFFF && p[i] <= 0x10FFFF;
+        }
+        QString out(static_cast<qsizetype>(n + extra), Qt::Uninitialized);
+        char16_t* d = reinterpret_cast<char16_t*>(out.data());
         for (std::size_t i = 0; i < n; ++i) {
             char32_t c = p[i];
             if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
                 c = 0xFFFD; // raw bytes and anything else no UTF-16 text can hold
             if (c > 0xFFFF) {
-                out.append(QChar(QChar::highSurrogate(c)));
-                out.append(QChar(QChar::lowSurrogate(c)));
+                *d++ = QChar::highSurrogate(c);
+                *d++ = QChar::lowSurrogate(c);
             } else {
-                out.append(QChar(static_cast<char16_t>(c)));
+                *d++ = static_cast<char16_t>(c);
             }
         }
+        return out;
     });
-    return out;
 }
 
 TCompactString TAdvancedEditor::FromQString(const QString& text, bool dropLoneSurrogates) {
@@ -870,35 +876,54 @@ TCompactString TAdvancedEditor::ClipboardText() {
         if (ToQString(own) == text)
             return own;
     }
-    // Line breaks become CR LF on the way (what pasting makes of them), so the text is built once.
+    // Line breaks become CR LF on the way (what pasting makes of them), so the text is built once,
+    // in the width it needs from the start.
+    const int unit = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })      ? 4
+                     : std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; }) ? 2
+                                                                                                         : 1;
+    const auto n = static_cast<std::size_t>(text.size());
     TCompactString out;
-    // In the width the text needs from the start (not widened on the way).
-    out.ClearAs(std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })      ? 4
-                : std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; }) ? 2
-                                                                                                    : 1);
-    out.reserve(static_cast<std::size_t>(text.size() + text.size() / 32 + 16));
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text[i].unicode();
-        if (u == '\r' || u == '\n') {
-            out += U"\r\n";
-            const char16_t other = u == '\r' ? '\n' : '\r';
-            if (i + 1 < n && text[i + 1].unicode() == other)
+    void* buffer =
+        out.WriteUnits(n + static_cast<std::size_t>(text.count(QChar('\n')) + text.count(QChar('\r'))), unit);
+    auto fill = [&](auto* d) {
+        using T = std::remove_pointer_t<decltype(d)>;
+        std::size_t k = 0;
+        const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+        for (std::size_t i = 0; i < n; ++i) {
+            const char16_t u = s[i];
+            if (u == '\r' || u == '\n') {
+                d[k++] = '\r';
+                d[k++] = '\n';
+                if (i + 1 < n && s[i + 1] == (u == '\r' ? '\n' : '\r'))
+                    ++i;
+            } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+                d[k++] = static_cast<T>(QChar::surrogateToUcs4(u, s[i + 1]));
                 ++i;
-        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            out.push_back(QChar::surrogateToUcs4(u, text[i + 1].unicode()));
-            ++i;
-        } else {
-            out.push_back(QChar::isSurrogate(u) ? char32_t{0xFFFD} : char32_t{u});
+            } else {
+                d[k++] = static_cast<T>(QChar::isSurrogate(u) ? char16_t{0xFFFD} : u);
+            }
         }
-    }
+        return k;
+    };
+    const std::size_t written = unit == 4   ? fill(static_cast<char32_t*>(buffer))
+                                : unit == 2 ? fill(static_cast<char16_t*>(buffer))
+                                            : fill(static_cast<unsigned char*>(buffer));
+    out.resize(written);
     return out;
 }
 
 void TAdvancedEditor::SetClipboardText(TCompactView text) {
     auto mime = std::make_unique<QMimeData>();
     mime->setText(ToQString(text));
-    mime->setData(kClipboardFormat, CodePointBytes(text));
+    // The exact text goes beside it when the plain text cannot carry it (raw bytes of a file).
+    const bool inexact = text.unit() > 1 && text.Visit([](const auto* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] > 0x10FFFF || (p[i] >= 0xD800 && p[i] <= 0xDFFF))
+                return true;
+        return false;
+    });
+    if (inexact)
+        mime->setData(kClipboardFormat, CodePointBytes(text));
     QGuiApplication::clipboard()->setMimeData(mime.release()); // the clipboard owns it
 }
 

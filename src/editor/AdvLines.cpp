@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -609,6 +612,25 @@ void TAdvLines::LoadFromFileExact(const std::string& fileName) {
 }
 
 namespace {
+// The first byte in [p, end) that is not plain ASCII text: above 127, NUL or CR.
+const unsigned char* PlainAsciiEnd(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(v) |
+                         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, cr)));
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && *p < 0x80 && *p != 0 && *p != '\r')
+        ++p;
+    return p;
+}
+
 // The bytes of one line of a file (no line break of the file inside) decoded into text, the way
 // textcodec::DecodeFile does it: NUL and CR bytes are kept as raw bytes.
 void DecodeLineInto(TCompactString& out, const unsigned char* p, const unsigned char* end) {
@@ -616,9 +638,7 @@ void DecodeLineInto(TCompactString& out, const unsigned char* p, const unsigned 
     const auto n = static_cast<std::size_t>(end - p);
     out.reserve(n >= (std::size_t{1} << 20) ? n + 65536 : n);
     while (p < end) {
-        const unsigned char* q = p;
-        while (q < end && *q < 0x80 && *q != 0 && *q != '\r')
-            ++q;
+        const unsigned char* q = PlainAsciiEnd(p, end);
         if (q > p) {
             out.append(TCompactView::Latin1(p, static_cast<std::size_t>(q - p)));
             p = q;

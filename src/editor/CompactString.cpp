@@ -408,11 +408,11 @@ void TCompactString::ClearAs(int unit) noexcept {
     SetCap(std::min<std::size_t>(bytes / static_cast<std::size_t>(unit), kMaxSize), unit);
 }
 
-unsigned char* TCompactString::WriteNarrow(std::size_t n) {
-    ClearAs(1);
-    Grow(n, 1);
+void* TCompactString::WriteUnits(std::size_t n, int unit) {
+    ClearAs(unit);
+    Grow(n, unit);
     size_ = static_cast<std::uint32_t>(n);
-    return static_cast<unsigned char*>(data_);
+    return data_;
 }
 
 void TCompactString::reserve(std::size_t n) {

@@ -116,7 +116,10 @@ public:
     // what the buffer's bytes hold at that width).
     void ClearAs(int unit) noexcept;
     // Makes the string n one-byte code points whose bytes the caller writes (reading a file into it).
-    unsigned char* WriteNarrow(std::size_t n);
+    unsigned char* WriteNarrow(std::size_t n) { return static_cast<unsigned char*>(WriteUnits(n, 1)); }
+    // Makes the string n code points `unit` bytes wide that the caller writes (then resize to what
+    // was written).
+    void* WriteUnits(std::size_t n, int unit);
     void reserve(std::size_t n);
     void shrink_to_fit();
     // Down to the fewest bytes per code point the text allows (edits never narrow by themselves, so
