@@ -3,6 +3,7 @@
 // caret positions, bookmarks and the editor's error types.
 
 #include "CompactString.h"
+#include "LazyVector.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -29,7 +30,7 @@ constexpr std::uint8_t fsStrikeOut = 8;
 using TLineAttrs = std::vector<TCharAttr>;
 // What a line keeps of them: per character one index into the editor's small table of distinct
 // attributes (index 0 is the default), so that colours cost one byte per character.
-using TLineIndexAttrs = std::vector<std::uint8_t>;
+using TLineIndexAttrs = TLazyVector<std::uint8_t>;
 // One flag per character position of the row being drawn: true where it is selected. Kept as bytes
 // (not a bit vector) so that hosts can take references to elements.
 using TSelAttrs = std::vector<std::uint8_t>;

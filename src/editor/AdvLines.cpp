@@ -99,10 +99,9 @@ TParagraph* TParagraphPool::Take() {
         p->Text = TCompactString();
     else
         p->Text.clear();
-    if (p->Attrs.capacity() > 0)
-        TLineIndexAttrs().swap(p->Attrs);
+    p->Attrs.release();
     if (p->RowBreaks.capacity() > 64)
-        std::vector<int>().swap(p->RowBreaks);
+        p->RowBreaks.release();
     p->RowBreaks.clear();
     p->RowCount = 1;
     p->NeedsHighlight = true;
@@ -222,7 +221,7 @@ void TAdvLines::Wrap(TParagraph& p) const {
 
 void TAdvLines::Rewrap(TParagraph& p, int pos, int n, int m) const {
     const int w = owner_ ? owner_->WrapColumn() : 80;
-    std::vector<int>& breaks = p.RowBreaks;
+    TLazyVector<int>& breaks = p.RowBreaks;
     if (w < 1 || breaks.empty()) {
         Wrap(p);
         return;
@@ -258,7 +257,7 @@ void TAdvLines::Rewrap(TParagraph& p, int pos, int n, int m) const {
     const auto oldTail = static_cast<std::size_t>(keepFrom - breaks.begin());
     // breaks = breaks[0, r0) + fresh + (breaks[oldTail, end) + delta)
     breaks.erase(breaks.begin() + r0, breaks.begin() + static_cast<std::ptrdiff_t>(oldTail));
-    breaks.insert(breaks.begin() + r0, fresh.begin(), fresh.end());
+    breaks.insert(breaks.begin() + r0, fresh.data(), fresh.data() + fresh.size());
     if (delta != 0)
         for (auto it = breaks.begin() + r0 + static_cast<std::ptrdiff_t>(fresh.size()); it != breaks.end();
              ++it)

@@ -50,7 +50,7 @@ struct TParagraph {
     int RowCount = 1;
     TCompactString Text;
     // Start offsets within Text of the rows after the first (RowCount - 1 entries).
-    std::vector<int> RowBreaks;
+    TLazyVector<int> RowBreaks;
     // The colours of the line's characters and of its end marker, as indexes into the editor's
     // attribute table (TAdvEditorCore::CharAttr); empty when every character has the default colours.
     TLineIndexAttrs Attrs;

@@ -431,7 +431,7 @@ void TAdvEditorCore::PrepareLineAttrs(int line, int row, int rowOffset, int rowL
     }
     // A line without any colour of its own needs no indexes.
     if (std::all_of(p.Attrs.begin(), p.Attrs.end(), [](std::uint8_t i) { return i == 0; }))
-        TLineIndexAttrs().swap(p.Attrs);
+        p.Attrs.release();
 }
 
 std::uint8_t TAdvEditorCore::AttrIndex(const TCharAttr& attr) {
