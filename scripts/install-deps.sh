@@ -9,7 +9,7 @@ packages=(
     libphp8.2-embed php8.2-dev php8.2-cli
     googletest libgtest-dev libgmock-dev
     zlib1g-dev libdeflate-dev python3 zip unzip dpkg-dev
-    xvfb xauth x11-apps x11-utils openbox imagemagick xdotool fonts-dejavu-core
+    xvfb xauth x11-apps x11-utils openbox imagemagick xdotool fonts-dejavu-core fonts-wqy-microhei
     clang libclang-rt-dev
 )
 
