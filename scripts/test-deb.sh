@@ -52,6 +52,6 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=of
 log=$(cd "$work" && "$root/usr/bin/Scrivel" --run "$projects/Calc/Calc.ksp") || fail "Scrivel --run failed"
 case "$log" in *"[#] display 15"*) ;; *) fail "the sample did not compute 12 + 3: $log" ;; esac
 exe="$projects/Calc/exe"
-[ -f "$exe/Calc.exe" ] && [ -f "$exe/libscrivel_gui.so" ] || fail "program folder incomplete: $(ls "$exe")"
+[ -f "$exe/Calc" ] && [ -f "$exe/libscrivel_gui.so" ] || fail "program folder incomplete: $(ls "$exe")"
 [ -f "$exe/libphp8.2.so" ] && [ ! -L "$exe/libphp8.2.so" ] || fail "the engine was not copied beside the program"
 echo "test-deb: $(basename "$deb") unpacked, Calc built and run from it"

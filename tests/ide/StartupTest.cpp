@@ -260,8 +260,11 @@ TEST(AppLogic, DeeplyNestedDescriptionIsCutReportedAndSavedInProportion) {
     EXPECT_NE(alerts[0].find(std::to_string(depth - TXMLTree::kMaxDepth + 1) + " of them"), std::string::npos)
         << alerts[0];
 
+    // An edit makes the tree worth saving (a tree read and left alone is not rewritten).
+    objects.Project().Windows.Root()->Child(0)->SetAttribute("title", "edited");
     EXPECT_TRUE(logic.SaveProject());
     const std::string saved = ReadFile(dir.Path() + "P/Windows.xml");
+    EXPECT_NE(saved.find("title=\"edited\""), std::string::npos);
     EXPECT_LT(saved.size(), 2 * xml.size() + depth * (TXMLTree::kMaxDepth + 4));
     std::size_t controls = 0;
     for (std::size_t at = saved.find("<CONTROL "); at != std::string::npos;
@@ -272,7 +275,7 @@ TEST(AppLogic, DeeplyNestedDescriptionIsCutReportedAndSavedInProportion) {
 
     alerts.clear();
     logic.OpenProject(file); // what was saved is within the bound
-    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(alerts.empty()) << (alerts.empty() ? "" : alerts.front());
 }
 
 TEST(AppLogic, LogFileNamesFollowTheProgramName) {
