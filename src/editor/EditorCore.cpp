@@ -795,10 +795,25 @@ int TAdvEditorCore::SmartBackspaceColumn(int col, int row) {
 
 void TAdvEditorCore::Undo() {
     undo_.Undo();
+    KeepCaretInText();
 }
 
 void TAdvEditorCore::Redo() {
     undo_.Redo();
+    KeepCaretInText();
+}
+
+void TAdvEditorCore::KeepCaretInText() {
+    // An undo inside a group that is still open (a macro that undoes while it replays) can take back
+    // lines under a caret that a record of the group placed there.
+    const int lastRow = std::max(lines_.TotalRows() - 1, 0);
+    if (Options.CaretPastEOF || caretY_ <= lastRow)
+        return;
+    caretY_ = lastRow;
+    if (!Options.CaretPastEOL)
+        caretX_ = std::min(caretX_, lines_.RowLength(lastRow));
+    view_->CaretMoved();
+    DoStatusChange();
 }
 
 TEditorState TAdvEditorCore::SaveState() const {
@@ -1097,6 +1112,7 @@ void TAdvEditorCore::RunCommand(int c, char32_t ch, TCommandState& st) {
         TUndoBuffer::EndGroup(*this);
         EndUpdate();
         playing_ = false;
+        KeepCaretInText();
         break;
     }
     default:

@@ -300,6 +300,8 @@ public:
     void DoLinesChanged();
 
 private:
+    // Moves a caret left below the last row (where the options do not allow it) onto the last row.
+    void KeepCaretInText();
     // IAdvLinesOwner
     int WrapColumn() const override { return Options.RightMargin; }
     int TabWidth() const override { return Options.TabWidth; }
