@@ -19,6 +19,8 @@ cp -r "$repo/data/cmps" "$work/bin/cmps"
 window="$work/bin/ide_ui_window"
 export HOME="$work/home"
 export XDG_DOCUMENTS_DIR="$HOME/Documents"
+# The program's message boxes print instead of waiting for a click, so that a run ends by itself.
+export SCRIVEL_UNATTENDED=1
 projects="$XDG_DOCUMENTS_DIR/Scrivel"
 mkdir -p "$projects"
 cp -r "$repo/data/KM.Inc" "$projects/"
@@ -43,11 +45,16 @@ fi
 settings="$work/Scrivel.ini"
 printf '[IDE]\r\nLastProject=%s\r\nProjectsFolder=%s/\r\n\r\n' "$project/Mistake.ksp" "$projects" >"$settings"
 
+# A window manager makes the IDE's window active, so that the editor shows its caret; two pictures a
+# moment apart catch the blinking caret in at least one ({name}.png, {name}-2.png and {name}-3.png).
+wm=""
+command -v openbox >/dev/null && wm="openbox >/dev/null 2>&1 &"
 shot() {
     local name=$1
     shift
     xvfb-run -a -s "-screen 0 1280x800x24" sh -c \
-        "'$window' '$settings' --loader '$loader/' $* & pid=\$!; sleep 5; import -window root '$out/$name.png'; kill \$pid; wait \$pid" \
+        "$wm '$window' '$settings' --loader '$loader/' $* & pid=\$!; sleep 5; import -window root '$out/$name.png';
+         sleep 0.35; import -window root '$out/$name-2.png'; sleep 0.35; import -window root '$out/$name-3.png'; kill \$pid; wait \$pid" \
         || true
     echo "screenshot: $out/$name.png"
 }

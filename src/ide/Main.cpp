@@ -759,7 +759,9 @@ void TMainForm::AnswerHandlerRequest(const std::string& windowId, const std::str
     TCodeManager manager(*srcPage_);
     switch (manager.GoToHandler(windowId, handler)) {
     case TCodeManager::TResult::Found:
+        break;
     case TCodeManager::TResult::Written:
+        Status(Q("The handler " + handler + " was added to " + file + "."));
         break;
     case TCodeManager::TResult::NoClass:
         Status(Q(file + " declares no class " + windowId + ": no handler was written."));
@@ -785,6 +787,7 @@ bool TMainForm::OpenLogLine(const std::string& line) {
         Status(Q(ref->File + " is not a file of the project."));
         return false;
     }
+    Status(Q(name + ", line " + std::to_string(ref->Line)));
     return true;
 }
 
