@@ -160,8 +160,9 @@ TCodeManager::TPlace TCodeManager::FindBodyStart(const std::vector<std::string>&
                 break; // the rest of the line is a comment
             if (line[at] == '{')
                 return {static_cast<int>(i), ColumnOf(line, at)};
-            if (line[at] == ';')
-                return {}; // a statement ended before any body opened
+            // A statement ended, a block closed or the PHP code ended before any body opened.
+            if (line[at] == ';' || line[at] == '}' || line.substr(at, 2) == "?>")
+                return {};
         }
     }
     return {};

@@ -66,7 +66,8 @@ public:
     // The first line that declares the class `name` ("class name", letter case ignored, not in a line
     // comment); the place of the word "class".
     static TPlace FindClass(const std::vector<std::string>& lines, std::string_view name);
-    // The opening brace of the class body declared at `classPlace`: the first "{" after it.
+    // The opening brace of the class body declared at `classPlace`: the first "{" after it, unless a
+    // ";", a "}" or the end of the PHP code ("?>") comes first.
     static TPlace FindBodyStart(const std::vector<std::string>& lines, TPlace classPlace);
     // True for a PHP identifier: a letter, "_" or a byte above 0x7F, then those or digits.
     static bool IsIdentifier(std::string_view name);

@@ -202,6 +202,9 @@ TEST(CodeManager, WithoutTheClassOrAValidNameNothingIsWritten) {
         {"", "Ctl_A_onClick()", TResult::NoClass},
         {"<?php\nclass MainWnd extends Win32Wnd\n?>", "Ctl_A_onClick()", TResult::NoBody},
         {"<?php\n$x = new class MainWnd;\n{\n}", "Ctl_A_onClick()", TResult::NoBody},
+        {"<?php\nclass MainWnd extends Win32Wnd\n?>\n<?php function f() {\n}", "Ctl_A_onClick()",
+         TResult::NoBody},
+        {"<?php\nclass MainWnd extends Win32Wnd }\n{\n}", "Ctl_A_onClick()", TResult::NoBody},
         // Names the inspector may have been given that no method can have.
         {"<?php\nclass MainWnd extends Win32Wnd{\n}\n?>", "()", TResult::BadName},
         {"<?php\nclass MainWnd extends Win32Wnd{\n}\n?>", "a\"); Rem(\"x()", TResult::BadName},
