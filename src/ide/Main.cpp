@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -35,16 +36,19 @@
 #include "App.h"
 #include "AppObjects.h"
 #include "AsciiText.h"
+#include "CodeMgr.h"
 #include "Config.h"
 #include "ConfigManager.h"
 #include "Diag.h"
 #include "DsgnPage.h"
 #include "KSProject.h"
+#include "LogView.h"
 #include "MainWindowFactory.h"
 #include "NewPrj.h"
 #include "PrjList.h"
 #include "RunOutput.h"
 #include "SafeSave.h"
+#include "SourceRef.h"
 #include "SrcPage.h"
 #include "SysFuncs.h"
 #include "Trash.h"
@@ -402,6 +406,14 @@ void TMainForm::BuildActions() {
     MakeAction("aConfig", "Configuration...", "Builder configuration...", QKeySequence("F10"), TIcon::Config,
                &TMainForm::Configuration);
     MakeAction("aAbout", "About", "About", QKeySequence(), TIcon::About, &TMainForm::About);
+    // Go to Line has no picture: it lives in the menu only.
+    auto* goToLine = new QAction("Go to Line...", this);
+    goToLine->setObjectName("aGoToLine");
+    goToLine->setToolTip("Go to Line");
+    goToLine->setStatusTip("Go to Line");
+    goToLine->setShortcut(QKeySequence("Ctrl+G"));
+    connect(goToLine, &QAction::triggered, this, [this] { GoToLineDialog(); });
+    actions_.push_back(goToLine);
 }
 
 void TMainForm::BuildMenusAndToolbar() {
@@ -418,6 +430,7 @@ void TMainForm::BuildMenusAndToolbar() {
     QMenu* project = menu->addMenu("Project");
     project->addAction(Action("aNewWnd"));
     project->addAction(Action("aRemWnd"));
+    menu->addMenu("Search")->addAction(Action("aGoToLine"));
     menu->addMenu("Run")->addAction(Action("aRun"));
     menu->addMenu("Tools")->addAction(Action("aConfig"));
     menu->addMenu("Help")->addAction(Action("aAbout"));
@@ -527,9 +540,9 @@ QWidget* TMainForm::BuildProjectPage() {
     auto* logLayout = new QVBoxLayout(logBox);
     logLayout->setContentsMargins(0, 0, 0, 0);
     logLayout->addWidget(new QLabel("Execution log:", logBox));
-    mmLog_ = new QPlainTextEdit(logBox);
+    mmLog_ = new TLogView(logBox);
     mmLog_->setObjectName("mmLog");
-    mmLog_->setReadOnly(true);
+    mmLog_->OnLineChosen = [this](const std::string& line) { OpenLogLine(line); };
     mmLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmLog_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmLog_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -740,9 +753,81 @@ void TMainForm::AnswerHandlerRequest(const std::string& windowId, const std::str
     if (!SelectTab(windowId + ".php"))
         return;
     TabChange();
-    // Seam for the code manager: here it goes to or writes `handler` in the class of `windowId` in
-    // the editor that the tab change has just opened.
-    (void)handler;
+    const std::string file = windowId + ".php";
+    if (!srcPage_->HoldsFile() || mainrules::FindText({srcPage_->FileName()}, file) < 0)
+        return;
+    TCodeManager manager(*srcPage_);
+    switch (manager.GoToHandler(windowId, handler)) {
+    case TCodeManager::TResult::Found:
+        break;
+    case TCodeManager::TResult::Written:
+        Status(Q("The handler " + handler + " was added to " + file + "."));
+        break;
+    case TCodeManager::TResult::NoClass:
+        Status(Q(file + " declares no class " + windowId + ": no handler was written."));
+        break;
+    case TCodeManager::TResult::NoBody:
+        Status(Q("The class " + windowId + " in " + file + " has no body: no handler was written."));
+        break;
+    case TCodeManager::TResult::BadName:
+        Status(Q("\"" + handler + "\" is not a method name: no handler was written."));
+        break;
+    }
+    srcPage_->FocusEditor();
+}
+
+bool TMainForm::OpenLogLine(const std::string& line) {
+    const auto ref = FindSourceRef(line);
+    if (!ref) {
+        Status("This line names no place in the code.");
+        return false;
+    }
+    const std::string name = ProjectFileName(ref->File, objects_.Project().PrjPath());
+    if (name.empty() || !OpenSourceAt(name, ref->Line)) {
+        Status(Q(ref->File + " is not a file of the project."));
+        return false;
+    }
+    Status(Q(name + ", line " + std::to_string(ref->Line)));
+    return true;
+}
+
+bool TMainForm::OpenSourceAt(const std::string& tabText, int line) {
+    if (mainrules::PageForTab(tabText) != mainrules::kSourcePage)
+        return false;
+    const bool shown = PageIndex() == mainrules::kSourcePage && srcPage_->HoldsFile() &&
+                       mainrules::FindText({SelectedTab()}, tabText) == 0;
+    if (!shown) {
+        if (!SelectTab(tabText))
+            return false;
+        TabChange();
+        if (!srcPage_->HoldsFile())
+            return false;
+    }
+    srcPage_->GoToLine(line);
+    srcPage_->FocusEditor();
+    return true;
+}
+
+void TMainForm::GoToLineDialog() {
+    if (PageIndex() != mainrules::kSourcePage || !srcPage_->HoldsFile())
+        return;
+    // Window-modal without blocking: the event loop goes on, and so do unattended runs.
+    auto* dialog = new QInputDialog(this);
+    dialog->setObjectName("dlgGoToLine");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle("Go to Line");
+    dialog->setInputMode(QInputDialog::IntInput);
+    dialog->setIntRange(1, std::max(1, srcPage_->LineCount()));
+    dialog->setIntValue(srcPage_->CaretLine() + 1);
+    dialog->setLabelText(Q("Line number (1-" + std::to_string(srcPage_->LineCount()) + "):"));
+    const std::string file = srcPage_->FilePath();
+    connect(dialog, &QInputDialog::intValueSelected, this, [this, file](int line) {
+        if (srcPage_->HoldsFile() && srcPage_->FilePath() == file && PageIndex() == mainrules::kSourcePage) {
+            srcPage_->GoToLine(line);
+            srcPage_->FocusEditor();
+        }
+    });
+    dialog->open();
 }
 
 void TMainForm::StoreEditorState() {

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 
 #include "AppLogic.h"
+#include "LogView.h"
 #include "PrjOptions.h"
 
 class QAction;
@@ -130,7 +131,19 @@ public:
     void TabChange();
     // The designer's request for a handler (`handler`, "Ctl_Button1_onClick()") of the window
     // `windowId`: selects the window's "{id}.php" tab (letter case ignored) and performs the tab change.
+    // Then the code manager places the editor's caret in that handler of the window's class, writing
+    // the handler first when the class has none of that name.
     void AnswerHandlerRequest(const std::string& windowId, const std::string& handler);
+    // A line of the execution log that names a place in the code: the project file's tab is shown with
+    // the caret at the start of that line. False (with a status-bar notice) when the line names no
+    // place or a file that is not among the project's tabs.
+    bool OpenLogLine(const std::string& line);
+    // Shows the project file `tabText` on the source page with the caret at the start of the 1-based
+    // line; false when no tab shows that file.
+    bool OpenSourceAt(const std::string& tabText, int line);
+    // Go to Line: asks for a line number of the editor's file (a dialog that does not block; Enter
+    // takes the number) and moves the caret there. Nothing when the source page holds no file.
+    void GoToLineDialog();
     // Selects the last tab whose text equals `text` ignoring case (no tab change); false when none.
     bool SelectTab(const std::string& text);
     // The welcome page: the project list's click and double-click, the "Open project" button.
@@ -154,7 +167,7 @@ public:
     int PageIndex() const;
     TMainTabs* Tabs() const { return tcMain_; }
     TValueGrid* OptionGrid() const { return vlePrj_; }
-    QPlainTextEdit* Log() const { return mmLog_; }
+    TLogView* Log() const { return mmLog_; }
     QLabel* TitlePanel() const { return pnTitle_; }
     QTextBrowser* InfoBrowser() const { return wbPrjInfo_; }
     TProjectList* ProjectList() const { return projectList_; }
@@ -201,7 +214,7 @@ private:
     QTextBrowser* wbPrjInfo_ = nullptr;
     QLabel* pnTitle_ = nullptr;
     TValueGrid* vlePrj_ = nullptr;
-    QPlainTextEdit* mmLog_ = nullptr;
+    TLogView* mmLog_ = nullptr;
     TSrcPage* srcPage_ = nullptr;
     TDsgnPage* dsgnPage_ = nullptr;
     std::unique_ptr<TPrjOptions> options_;

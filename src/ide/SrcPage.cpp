@@ -1,5 +1,7 @@
 #include "SrcPage.h"
 
+#include <algorithm>
+
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -198,4 +200,75 @@ void TSrcPage::Clear() {
 
 void TSrcPage::FocusEditor() {
     editor_->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- Text operations ---------------------------------------------------------------------------------
+// Lines are the document's blocks; a column counts code points, while QString positions count UTF-16
+// units, so columns are converted both ways.
+
+namespace {
+
+int Utf16Offset(const QString& text, int column) {
+    int offset = 0;
+    for (int i = 0; i < column && offset < text.size(); ++i)
+        offset += (text.at(offset).isHighSurrogate() && offset + 1 < text.size()) ? 2 : 1;
+    return offset;
+}
+
+int ColumnAt(const QString& text, int offset) {
+    int column = 0;
+    for (int i = 0; i < offset && i < text.size(); ++i)
+        if (!text.at(i).isLowSurrogate())
+            ++column;
+    return column;
+}
+
+} // namespace
+
+int TSrcPage::LineCount() const {
+    return editor_->document()->blockCount();
+}
+
+std::string TSrcPage::LineText(int line) const {
+    if (line < 0 || line >= LineCount())
+        return {};
+    return editor_->document()->findBlockByNumber(line).text().toStdString();
+}
+
+void TSrcPage::MoveCaret(int column, int line) {
+    QTextDocument* document = editor_->document();
+    const QTextBlock block = document->findBlockByNumber(std::clamp(line, 0, document->blockCount() - 1));
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + Utf16Offset(block.text(), std::max(0, column)));
+    editor_->setTextCursor(cursor);
+}
+
+void TSrcPage::SetOrigin(int column, int line) {
+    const int charWidth = std::max(1, editor_->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+    editor_->verticalScrollBar()->setValue(std::max(0, line));
+    editor_->horizontalScrollBar()->setValue(std::max(0, column) * charWidth);
+}
+
+void TSrcPage::InsertText(int column, int line, const std::string& text) {
+    if (!HoldsFile())
+        return;
+    QTextDocument* document = editor_->document();
+    const QTextBlock block = document->findBlockByNumber(std::clamp(line, 0, document->blockCount() - 1));
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + Utf16Offset(block.text(), std::max(0, column)));
+    cursor.insertText(QString::fromStdString(text));
+}
+
+void TSrcPage::GoToLine(int line) {
+    MoveCaret(0, std::clamp(line, 1, LineCount()) - 1);
+    editor_->centerCursor();
+}
+
+int TSrcPage::CaretLine() const {
+    return editor_->textCursor().blockNumber();
+}
+
+int TSrcPage::CaretColumn() const {
+    const QTextCursor cursor = editor_->textCursor();
+    return ColumnAt(cursor.block().text(), cursor.positionInBlock());
 }

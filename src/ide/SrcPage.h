@@ -11,6 +11,7 @@
 
 #include <QFrame>
 
+#include "CodeMgr.h"
 #include "DiskCopy.h"
 
 class QPlainTextEdit;
@@ -28,7 +29,7 @@ struct TSourceText {
     std::string Encode(const QString& text) const;
 };
 
-class TSrcPage : public QFrame {
+class TSrcPage : public QFrame, public TCodeEditor {
     Q_OBJECT
 public:
     using TStoreSource = std::function<TKestrumINI*()>;
@@ -73,6 +74,22 @@ public:
 
     void FocusEditor();
     QPlainTextEdit* Editor() const { return editor_; }
+
+    // ---- The text of the held file, for the tools that navigate and edit it (code manager, the error
+    // lines of the execution log, Go to Line). Lines and columns count from 0; a column counts
+    // characters (code points). Positions outside the text are taken to its nearest place.
+    int LineCount() const override;
+    std::string LineText(int line) const override;
+    void MoveCaret(int column, int line) override;
+    // Scrolls so that `line` is the first visible line and `column` the first visible column.
+    void SetOrigin(int column, int line) override;
+    // Inserts `text` ("\n" between lines) as one undoable edit; the caret stays where it was.
+    void InsertText(int column, int line, const std::string& text) override;
+    // The caret to the start of the 1-based line `line` (the first or last line when it lies outside),
+    // scrolled into view.
+    void GoToLine(int line);
+    int CaretLine() const;
+    int CaretColumn() const;
 
 private:
     std::string StateKey(const char* suffix) const;

@@ -1,12 +1,14 @@
 // Opens the IDE's main window the way the program does, on a given settings file, for screenshots:
 //   ide_ui_window SETTINGS [--loader DIR] [--tab TEXT] [--run] [--about] [--config]
-//                 [--select ID] [--edit KEY VALUE]... [--geometry]
+//                 [--select ID] [--edit KEY VALUE]... [--geometry] [--handler ID] [--open-log-place]
 // --tab selects a tab after start, --run runs the open project (build, run, show its log), --about
 // shows the About box and --config the configuration dialog over the window. On a window's tab,
 // --select selects the control with that id in the designer ("window": the window itself), --edit
 // enters a value into the inspector's row KEY as Enter does, and --geometry prints the screen places
 // that a script driving the mouse needs: "palette KIND X Y" (a palette row's centre), "client X Y W H"
-// (the designed window's client area) and "control ID X Y W H".
+// (the designed window's client area) and "control ID X Y W H". --handler asks the designer for the
+// click handler of the control with that id (as a double-click does); --open-log-place opens the place
+// that the first line of the execution log naming one names (as a double-click on it does).
 
 #include <cstdio>
 #include <string>
@@ -25,9 +27,11 @@
 #include "DesignManager.h"
 #include "DsgnPage.h"
 #include "KSWnd.h"
+#include "LogView.h"
 #include "Main.h"
 #include "MainWindowFactory.h"
 #include "OI.h"
+#include "SourceRef.h"
 #include "Startup.h"
 #include "VersionRecord.h"
 #include "WndDsgnr.h"
@@ -45,8 +49,8 @@ int main(int argc, char** argv) {
     TIDEPaths paths;
     paths.SettingsFile = args[0];
     std::string tab;
-    bool run = false, about = false, config = false, geometry = false;
-    std::string select;
+    bool run = false, about = false, config = false, geometry = false, openLogPlace = false;
+    std::string select, handler;
     std::vector<std::pair<std::string, std::string>> edits;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--loader" && i + 1 < args.size())
@@ -66,6 +70,10 @@ int main(int argc, char** argv) {
             i += 2;
         } else if (args[i] == "--geometry")
             geometry = true;
+        else if (args[i] == "--handler" && i + 1 < args.size())
+            handler = args[++i];
+        else if (args[i] == "--open-log-place")
+            openLogPlace = true;
     }
     TIDE ide(paths);
     auto* window = static_cast<TMainForm*>(CreateMainWindow(ide.Objects(), ide.Logic()));
@@ -91,6 +99,20 @@ int main(int argc, char** argv) {
                 inspector.item(inspector.currentRow(), 1)->setText(QString::fromStdString(value));
                 inspector.ApplyCurrentRow();
             }
+        }
+        if (!handler.empty() && designer.WindowElement()) {
+            for (const auto& child : designer.WindowElement()->Children())
+                if (child->GetAttribute("id") == handler)
+                    designer.Select(designer.ControlOf(child.get()));
+            designer.RequestHandler("onClick()");
+        }
+        if (openLogPlace) {
+            const QStringList lines = window->Log()->toPlainText().split('\n');
+            for (const QString& line : lines)
+                if (FindSourceRef(line.toStdString())) {
+                    window->OpenLogLine(line.toStdString());
+                    break;
+                }
         }
         if (geometry) {
             // Printed once the window has its final place and size.
