@@ -8,8 +8,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libphp8.2-embed php8.2-dev php8.2-cli
     googletest libgtest-dev libgmock-dev
-    zlib1g-dev python3 zip unzip
-    xvfb xauth x11-apps x11-utils openbox imagemagick xdotool fonts-dejavu-core
+    zlib1g-dev libdeflate-dev python3 zip unzip dpkg-dev
+    xvfb xauth x11-apps x11-utils openbox imagemagick xdotool fonts-dejavu-core fonts-wqy-microhei
     clang libclang-rt-dev
 )
 

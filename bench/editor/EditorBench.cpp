@@ -4,10 +4,14 @@
 // Keys go through each widget's own key handling (QTest key clicks). Prints a table with the ratios
 // (ours / reference; below 1 means faster) and flags every command or undo step above 16 ms.
 // A second table times the whole-document operations on the same file: copy all, block indent and
-// unindent of every line, select all + delete, and the undo of each.
+// unindent of every line, select all + delete, and the undo of each. Each subject's memory is measured
+// too: the resident size it added once the file was loaded, and the peak it reached over its run.
+// A third table opens one file that is a single line of 50 MB (with spaces, and without any) and times
+// a keystroke, Backspace and Enter in the middle of it, each with the repaint that follows, against
+// the goal of 100 ms; and the peak memory against the file's size (goal: at most 10 times).
 //
-// Usage: bench_editor [lines] [--ours-only]   (runs with the offscreen platform unless QT_QPA_PLATFORM is
-// set)
+// Usage: bench_editor [lines] [--ours-only] [--rounds N] [--line-mb N] [--no-line] [--line-only]
+// (runs with the offscreen platform unless QT_QPA_PLATFORM is set)
 
 #include "AdvEdit.h"
 
@@ -16,15 +20,19 @@
 #include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,8 +48,38 @@ double TimeMs(const std::function<void()>& f) {
     return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
-// A PHP file of `lines` lines: classes with methods, comments, strings and every 40th line long
-// enough to wrap at the editor's margin.
+// Resident memory of the process (kB) now and at its peak, from /proc; the peak can be reset (Linux 4.0
+// and later), so that each subject's own peak is measured.
+long ProcStatusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, key.size(), key) == 0)
+            return std::atol(line.c_str() + key.size());
+    return -1;
+}
+long RssKb() {
+    return ProcStatusKb("VmRSS");
+}
+long PeakKb() {
+    return ProcStatusKb("VmHWM");
+}
+// Returns freed memory to the system and starts a new peak; the resident size now is the baseline.
+long StartMemoryProbe() {
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return RssKb();
+}
+
+struct Memory {
+    long loadedKb = -1; // added by loading the file
+    long peakKb = -1;   // peak over the whole run, above the baseline
+};
+
+// A PHP file of `lines` lines (UTF-8): classes with methods, comments, strings, every 40th line long
+// enough to wrap at the editor's margin, and every 7th class with comments in German and Russian.
 std::string MakePhp(int lines) {
     std::string s;
     s.reserve(static_cast<std::size_t>(lines) * 42);
@@ -69,6 +107,13 @@ std::string MakePhp(int lines) {
             s += body[i];
             s += (i == 0 || i == 2 || i == 4 || i == 6 || i == 8) ? id : "";
             s += body[i + 1];
+        }
+        if (n + 1 < lines && k % 7 == 0) {
+            s += "    // Gr\xC3\xBC\xC3\x9F"
+                 "e an den Benutzer " +
+                 id + "\r\n";
+            s += "    // \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 " + id + "\r\n";
+            n += 2;
         }
         if (n < lines && k % 6 == 0) {
             s += "$long" + id +
@@ -215,33 +260,10 @@ void PrintTable(const std::vector<Row>& rows, bool& ok) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    int lines = 250000, rounds = 3;
-    bool withReference = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--ours-only")
-            withReference = false;
-        else if (a == "--rounds" && i + 1 < argc)
-            rounds = std::max(1, std::atoi(argv[++i]));
-        else
-            lines = std::max(100, std::atoi(argv[i]));
-    }
+namespace {
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath("big.php");
-    const std::string text = MakePhp(lines);
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), static_cast<qint64>(text.size())) < 0) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-    }
-    // 1 MB of PHP to paste, LF line breaks as a clipboard usually holds them.
+// 1 MB of PHP to paste, with LF line breaks as a clipboard usually holds them.
+std::string PasteText() {
     std::string paste = MakePhp(26000);
     paste.resize(1 << 20);
     std::string pasteLf;
@@ -249,8 +271,101 @@ int main(int argc, char** argv) {
     for (char c : paste)
         if (c != '\r')
             pasteLf += c;
+    return pasteLf;
+}
+
+// Runs this program again to measure one subject's memory in a fresh process; see MemoryProbe.
+Memory ProbeInChild(const char* subject, const QString& path) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {"--memory-probe", subject, path});
+    Memory m;
+    if (!child.waitForFinished(-1))
+        return m;
+    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+    if (words.size() == 3 && words[0] == "PROBE") {
+        m.loadedKb = words[1].toLong();
+        m.peakKb = words[2].toLong();
+    }
+    return m;
+}
+
+// In the child: the subject is made, then the resident size it adds by loading the file, and the
+// peak over the load and one round of the editing steps, are printed as "PROBE loaded peak" (kB).
+int MemoryProbe(const std::string& subject, const QString& path) {
+    QApplication::clipboard()->setText(QString::fromUtf8(PasteText()));
+    const QSize screen(1024, 768);
+    std::unique_ptr<TAdvEditorCore> core;
+    std::unique_ptr<TAdvancedEditor> ours;
+    std::unique_ptr<QPlainTextEdit> ref;
+    QWidget* widget = nullptr;
+    if (subject == "core") {
+        core = std::make_unique<TAdvEditorCore>();
+        core->SetVisibleArea(120, 40);
+        static_cast<TBasicEditorView&>(core->View()).Clipboard = TCompactString::FromUtf8(PasteText());
+    } else if (subject == "ours") {
+        ours = std::make_unique<TAdvancedEditor>();
+        widget = ours.get();
+    } else {
+        ref = std::make_unique<QPlainTextEdit>();
+        ref->setFont(QFont("Courier New", 10));
+        widget = ref.get();
+    }
+    if (widget) {
+        widget->resize(screen);
+        widget->show();
+        widget->setFocus();
+    }
+    const long base = StartMemoryProbe();
+    if (core)
+        core->Lines().LoadFromFile(path.toStdString());
+    else if (ours)
+        ours->LoadFromFile(path.toStdString());
+    else {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            ref->setPlainText(QString::fromUtf8(f.readAll()));
+    }
+    QCoreApplication::processEvents();
+    const long loaded = RssKb() - base;
+    if (core) {
+        core->MoveCaret(10, core->Lines().TotalRows() / 2);
+        for (int c :
+             {int{'x'}, ecLineBreak, ecBackspace, ecPaste, ecUndo, ecUndo, ecUndo, ecUndo, ecEditorBottom})
+            core->ExecuteCommand(c);
+    } else {
+        if (ours)
+            ours->MoveCaret(10, ours->Lines().TotalRows() / 2);
+        else {
+            QTextCursor c(ref->document()->findBlockByNumber(ref->document()->blockCount() / 2));
+            ref->setTextCursor(c);
+        }
+        const auto step = KeySteps(widget);
+        for (int s = sChar; s <= sCtrlEnd; ++s)
+            step(static_cast<Step>(s));
+        QImage img(screen, QImage::Format_RGB32);
+        widget->render(&img);
+    }
+    QCoreApplication::processEvents();
+    std::printf("PROBE %ld %ld\n", loaded, PeakKb() - base);
+    return 0;
+}
+
+// The 250,000-line file: every subject, every step, the whole-document operations and memory.
+void LargeFileBench(int lines, int rounds, bool withReference) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.php");
+    const std::string text = MakePhp(lines);
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), static_cast<qint64>(text.size())) < 0) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return;
+        }
+    }
+    const std::string pasteLf = PasteText();
     QApplication::clipboard()->setText(
-        QString::fromLatin1(pasteLf.data(), static_cast<qsizetype>(pasteLf.size())));
+        QString::fromUtf8(pasteLf.data(), static_cast<qsizetype>(pasteLf.size())));
 
     std::printf("file: %d lines, %.1f MB; paste: %.2f MB; %d rounds of the editing steps\n", lines,
                 text.size() / 1048576.0, pasteLf.size() / 1048576.0, rounds);
@@ -297,7 +412,7 @@ int main(int argc, char** argv) {
     {
         TAdvEditorCore core;
         core.SetVisibleArea(120, 40);
-        static_cast<TBasicEditorView&>(core.View()).Clipboard = pasteLf;
+        static_cast<TBasicEditorView&>(core.View()).Clipboard = TCompactString::FromUtf8(pasteLf);
         const int commands[] = {0,      'x',    ecLineBreak, ecBackspace, ecPaste,
                                 ecUndo, ecUndo, ecUndo,      ecUndo,      ecEditorBottom};
         Driver d{[&] { core.Lines().LoadFromFile(path.toStdString()); },
@@ -338,7 +453,7 @@ int main(int argc, char** argv) {
                      if (!f.open(QIODevice::ReadOnly))
                          return;
                      const QByteArray bytes = f.readAll();
-                     ref.setPlainText(QString::fromLatin1(bytes));
+                     ref.setPlainText(QString::fromUtf8(bytes));
                  },
                  [&](int r) {
                      QTextCursor c(
@@ -372,5 +487,149 @@ int main(int argc, char** argv) {
         std::printf("loading %s QPlainTextEdit; ",
                     Median(rows[sLoad].ours) <= Median(rows[sLoad].ref) ? "no slower than" : "SLOWER than");
     std::printf("every step within 16 ms: %s\n", ok ? "yes" : "NO");
+    // Memory, each subject in a process of its own (a heap that earlier runs left behind would hide
+    // what a subject takes).
+    const Memory coreMem = ProbeInChild("core", path), oursMem = ProbeInChild("ours", path),
+                 refMem = withReference ? ProbeInChild("ref", path) : Memory{};
+    std::printf("\nmemory (MB; file %.1f MB; steps: one round)%12s %12s %16s %8s\n", text.size() / 1048576.0,
+                "core alone", "ours", "QPlainTextEdit", "ratio");
+    auto mb = [](long kb) { return kb < 0 ? -1.0 : kb / 1024.0; };
+    std::printf("%-30s %12.1f %12.1f %16.1f %8.2f\n", "after loading", mb(coreMem.loadedKb),
+                mb(oursMem.loadedKb), mb(refMem.loadedKb),
+                refMem.loadedKb > 0 ? static_cast<double>(oursMem.loadedKb) / refMem.loadedKb : 0.0);
+    std::printf("%-30s %12.1f %12.1f %16.1f %8.2f\n", "peak over load and steps", mb(coreMem.peakKb),
+                mb(oursMem.peakKb), mb(refMem.peakKb),
+                refMem.peakKb > 0 ? static_cast<double>(oursMem.peakKb) / refMem.peakKb : 0.0);
+}
+
+// One line of about `bytes` bytes of UTF-8: PHP data written on one line (words, spaces, a few
+// non-ASCII letters) or, without spaces, an encoded blob.
+std::string MakeLongLine(std::size_t bytes, bool spaces) {
+    std::string s = "<?php $rows = [";
+    s.reserve(bytes + 128);
+    for (int k = 0; s.size() < bytes; ++k) {
+        if (spaces)
+            s += "['id' => " + std::to_string(k) +
+                 ", 'name' => 'Gr\xC3\xBC\xC3\x9F"
+                 "e " +
+                 std::to_string(k % 97) + "', 'tags' => 'alpha beta gamma'], ";
+        else
+            s += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAxMjM0NTY3ODk" +
+                 std::to_string(k % 10);
+    }
+    return s;
+}
+
+// A file that is one long line: load, then Enter, a character and Backspace in the middle of it, each
+// timed with the repaint that follows; the peak memory against the file's size.
+bool LongLineBench(std::size_t megabytes, int rounds) {
+    const QSize screen(1024, 768);
+    std::vector<Row> rows = {
+        {"load (words)", false, {}, {}, {}},         {"type char (words)", true, {}, {}, {}},
+        {"Backspace (words)", true, {}, {}, {}},     {"Enter (words)", true, {}, {}, {}},
+        {"undo Enter (words)", false, {}, {}, {}},   {"load (no spaces)", false, {}, {}, {}},
+        {"type char (no spaces)", true, {}, {}, {}}, {"Backspace (no spaces)", true, {}, {}, {}},
+        {"Enter (no spaces)", true, {}, {}, {}},     {"undo Enter (no spaces)", false, {}, {}, {}},
+    };
+    double worst = 0, worstMemory = 0;
+    QTemporaryDir dir;
+    for (int variant = 0; variant < 2; ++variant) {
+        const std::string text = MakeLongLine(megabytes << 20, variant == 0);
+        const QString path = dir.filePath("line.php");
+        {
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), static_cast<qint64>(text.size())) < 0)
+                return false;
+        }
+        const double fileMb = text.size() / 1048576.0;
+        const std::size_t r0 = static_cast<std::size_t>(variant) * 5;
+        const long base = StartMemoryProbe();
+        {
+            TAdvancedEditor ed;
+            ed.resize(screen);
+            ed.show();
+            ed.setFocus();
+            QCoreApplication::processEvents();
+            rows[r0].ours.push_back(TimeMs([&] { ed.LoadFromFile(path.toStdString()); }));
+            QCoreApplication::processEvents();
+            // A key press and the paint it causes.
+            auto keyed = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+                return TimeMs([&] {
+                    QTest::keyClick(&ed, key, mods);
+                    ed.viewport()->repaint();
+                });
+            };
+            for (int r = 0; r < rounds; ++r) {
+                // The middle of the (first) line, a little further each round.
+                const int row = ed.Lines().FirstRow(0) + ed.Lines().Paragraph(0).RowCount / 2 + 100 * r;
+                ed.MoveCaret(10, row);
+                QCoreApplication::processEvents();
+                rows[r0 + 1].ours.push_back(keyed(Qt::Key_X));
+                rows[r0 + 2].ours.push_back(keyed(Qt::Key_Backspace));
+                rows[r0 + 3].ours.push_back(keyed(Qt::Key_Return));
+                rows[r0 + 4].ours.push_back(keyed(Qt::Key_Z, Qt::ControlModifier));
+                QCoreApplication::processEvents();
+            }
+            const double peakMb = (PeakKb() - base) / 1024.0;
+            worstMemory = std::max(worstMemory, peakMb / fileMb);
+            std::printf(
+                "%s: %.1f MB in one line, %d rows; peak memory %.1f MB = %.2f x the file (goal <= 10)\n",
+                variant == 0 ? "words" : "no spaces", fileMb, ed.Lines().TotalRows(), peakMb,
+                peakMb / fileMb);
+        }
+        for (std::size_t k = 1; k < 4; ++k)
+            worst = std::max(worst, Max(rows[r0 + k].ours));
+    }
+    std::printf("\n%-26s %10s %10s\n", "one long line (ms)", "median", "max");
+    for (const Row& r : rows)
+        std::printf("%-26s %10.2f %10.2f%s\n", r.name, Median(r.ours), Max(r.ours),
+                    r.isStep && Max(r.ours) > 100 ? "  > 100 ms" : "");
+    const bool ok = worst <= 100 && worstMemory <= 10;
+    std::printf(
+        "every keystroke within 100 ms: %s (worst %.1f ms); memory within 10 x the file: %s (%.2f x)\n",
+        worst <= 100 ? "yes" : "NO", worst, worstMemory <= 10 ? "yes" : "NO", worstMemory);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc == 4 && std::string(argv[1]) == "--memory-probe")
+        return MemoryProbe(argv[2], QString::fromLocal8Bit(argv[3]));
+    int lines = 250000, rounds = 3, lineMb = 50;
+    bool withReference = true, largeFile = true, longLine = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--ours-only")
+            withReference = false;
+        else if (a == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--line-mb" && i + 1 < argc)
+            lineMb = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--no-line")
+            longLine = false;
+        else if (a == "--line-only")
+            largeFile = false;
+        else if (a == "--long-line-here")
+            return LongLineBench(static_cast<std::size_t>(lineMb), rounds) ? 0 : 1;
+        else
+            lines = std::max(100, std::atoi(argv[i]));
+    }
+    if (largeFile)
+        LargeFileBench(lines, rounds, withReference);
+    if (longLine) {
+        // In a process of its own, so that its memory is its own.
+        std::printf("\n");
+        std::fflush(stdout);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {"--line-mb", QString::number(lineMb), "--rounds", QString::number(rounds), "--long-line-here"});
+        child.waitForFinished(-1);
+    }
     return 0;
 }

@@ -133,7 +133,15 @@ class KMXmlNode
 /** An XML document: reads one root element from text and writes a tree back as text. */
 class KMXmlTree
 {
+    /**
+     * Nesting depth kept by the reader, as in the IDE: an element nested deeper below the root is
+     * placed at this depth, inside its nearest ancestor there, after the elements read before it.
+     */
+    public const MAX_DEPTH = 64;
+
     public ?KMXmlNode $Root = null;
+    /** How many elements of the last read stood deeper than MAX_DEPTH below the root. */
+    public int $DeepElements = 0;
 
     private string $Data = '';
     private int $Size = 0;
@@ -145,6 +153,7 @@ class KMXmlTree
     public function LoadFromString(string $text): ?KMXmlNode
     {
         $this->Root = null;
+        $this->DeepElements = 0;
         $this->Data = $text;
         $this->Size = strlen($text);
         $this->Pos = 0;
@@ -157,6 +166,10 @@ class KMXmlTree
         }
         $this->Data = '';
         $this->Pending = '';
+        if ($this->DeepElements > 0 && function_exists('Rem')) {
+            Rem('KM.Inc: the XML nests elements deeper than ' . self::MAX_DEPTH . ' levels; '
+                . $this->DeepElements . ' of them were placed at that depth.');
+        }
         return $this->Root;
     }
 
@@ -171,12 +184,15 @@ class KMXmlTree
         return true;
     }
 
-    /** The tree as text: a declaration line, one element per line, one space of indent per level. */
+    /**
+     * The tree as text: a declaration line, one element per line, one space of indent per level (at
+     * most MAX_DEPTH, so the text stays in proportion to the tree however deep it was built).
+     */
     public function SaveToString(): string
     {
         $out = "<?xml version=\"1.0\"?>\r\n";
         if ($this->Root !== null) {
-            $out .= self::WriteElement($this->Root, 0);
+            self::WriteElement($out, $this->Root);
         }
         return $out;
     }
@@ -205,21 +221,39 @@ class KMXmlTree
         return !($o <= 0x2F || ($o >= 0x3A && $o <= 0x40));
     }
 
-    private static function WriteElement(KMXmlNode $node, int $depth): string
+    /** Appends the element and its subtree to $out, without recursion. */
+    private static function WriteElement(string &$out, KMXmlNode $root): void
     {
-        $indent = str_repeat(' ', $depth);
-        $line = $indent . '<' . $node->Name;
-        foreach ($node->Attributes as [$name, $value]) {
-            $line .= ' ' . $name . '="' . self::Escape($value) . '"';
+        // Each open element with the index of its next child to write.
+        $open = [];
+        $node = $root;
+        while (true) {
+            if ($node !== null) {
+                $out .= str_repeat(' ', min(count($open), self::MAX_DEPTH)) . '<' . $node->Name;
+                foreach ($node->Attributes as [$name, $value]) {
+                    $out .= ' ' . $name . '="' . self::Escape($value) . '"';
+                }
+                if (count($node->Children) === 0) {
+                    $out .= "/>\r\n";
+                } else {
+                    $out .= ">\r\n";
+                    $open[] = [$node, 0];
+                }
+            }
+            if (count($open) === 0) {
+                return;
+            }
+            $top = count($open) - 1;
+            [$parent, $next] = $open[$top];
+            if ($next < count($parent->Children)) {
+                $open[$top][1] = $next + 1;
+                $node = $parent->Children[$next];
+            } else {
+                array_pop($open);
+                $out .= str_repeat(' ', min(count($open), self::MAX_DEPTH)) . '</' . $parent->Name . ">\r\n";
+                $node = null;
+            }
         }
-        if (count($node->Children) === 0) {
-            return $line . "/>\r\n";
-        }
-        $out = $line . ">\r\n";
-        foreach ($node->Children as $child) {
-            $out .= self::WriteElement($child, $depth + 1);
-        }
-        return $out . $indent . '</' . $node->Name . ">\r\n";
     }
 
     /**
@@ -261,31 +295,53 @@ class KMXmlTree
         return '';
     }
 
+    /**
+     * Builds an element from its start tag and reads its children up to its exact end tag, without
+     * recursion. A tag of two characters ("<>") or the end of the data completes the innermost open
+     * element. Elements nested deeper than MAX_DEPTH go into their ancestor at that depth; their end
+     * tags still close them.
+     */
     private function ParseElement(string $tag): ?KMXmlNode
     {
         if (strlen($tag) < 3) {
             return null;
         }
-        $node = new KMXmlNode();
-        self::ParseTag($node, $tag);
+        $root = new KMXmlNode();
+        self::ParseTag($root, $tag);
         if (substr($tag, -2) === '/>') {
-            return $node;
+            return $root;
         }
+        /** @var array<int, KMXmlNode> $open every element not yet closed, the root first */
+        $open = [$root];
         $tag = $this->ReadTag();
-        $node->Content = $this->Pending;
-        $endTag = '</' . $node->Name . '>';
-        while (strlen($tag) > 2) {
-            if ($tag === $endTag) {
-                return $node;
+        $root->Content = $this->Pending;
+        while (count($open) > 0) {
+            if ($tag === '') {
+                break; // the end of the data closes every open element
             }
-            $child = $this->ParseElement($tag);
-            if ($child !== null) {
-                $node->AddChild($child);
+            $current = $open[count($open) - 1];
+            if (strlen($tag) <= 2 || $tag === '</' . $current->Name . '>') {
+                array_pop($open);
+                if (count($open) > 0) {
+                    $tag = $this->ReadTag();
+                }
+                continue;
             }
+            $child = new KMXmlNode();
+            self::ParseTag($child, $tag);
+            $depth = min(count($open), self::MAX_DEPTH);
+            if (count($open) > self::MAX_DEPTH) {
+                $this->DeepElements++;
+            }
+            $open[$depth - 1]->AddChild($child);
+            $complete = substr($tag, -2) === '/>';
             $tag = $this->ReadTag();
+            if (!$complete) {
+                $child->Content = $this->Pending;
+                $open[] = $child;
+            }
         }
-        // The end of the data closes every open element.
-        return $node;
+        return $root;
     }
 
     /** Fills the element's name and attributes from its start tag. */
@@ -302,6 +358,8 @@ class KMXmlTree
         $state = 'name';
         $attrName = '';
         $value = '';
+        // Lower-case name => position: each attribute is found at once, so many attributes stay linear.
+        $index = [];
         for ($i = 1; $i < $last; $i++) {
             $c = $tag[$i];
             switch ($state) {
@@ -333,7 +391,14 @@ class KMXmlTree
                     break;
                 case 'value':
                     if ($c === '"') {
-                        $node->SetAttribute($attrName, self::Unescape($value));
+                        // A name written twice keeps its first place and takes the last value.
+                        $key = strtolower($attrName);
+                        if (isset($index[$key])) {
+                            $node->Attributes[$index[$key]][1] = self::Unescape($value);
+                        } else {
+                            $index[$key] = count($node->Attributes);
+                            $node->Attributes[] = [$attrName, self::Unescape($value)];
+                        }
                         $state = 'between';
                     } else {
                         $value .= $c;

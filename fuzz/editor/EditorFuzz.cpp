@@ -1,8 +1,11 @@
-// Drives the display-free editor with arbitrary bytes: options and a margin, an initial text, then a
-// sequence of commands (movement, selection, typing, line breaks, deletion, tabs, block indent, case
-// changes, clipboard, undo, macros, caret clicks). After every step the caret, the row and line
-// mappings and the linear positions must be consistent and equal to those of the same text built
-// from scratch; at the end, undoing everything must give back the initial text.
+// Drives the display-free editor with arbitrary bytes: options and a margin, an initial text (set as
+// text, or loaded as the bytes of a file), then a sequence of commands (movement, selection, typing of
+// any code point, line breaks, deletion, tabs, block indent, case changes, clipboard, undo, redo,
+// macros, caret clicks). After every step the caret, the row and line mappings and the linear
+// positions must be consistent and equal to those of the same lines built from scratch, and every
+// redo must give back the text (and, when nothing ran in between, the caret and the selection) its
+// undo found. At the end, undoing everything must give back the initial text (a loaded file: its
+// bytes), redoing everything the final text, and undoing everything again the initial text.
 //
 // Input: [flags] [margin] [text length: 2 bytes, big-endian, 12 bits] [text ...] then commands, one byte
 // each; a few commands read one or more bytes after them (a typed character, a click position, a clipboard
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,26 +50,70 @@ private:
 
 // Commands without arguments.
 constexpr int kCommands[] = {
-    ecLeft,          ecRight,           ecUp,
-    ecDown,          ecSelLeft,         ecSelRight,
-    ecSelUp,         ecSelDown,         ecWordLeft,
-    ecWordRight,     ecSelWordLeft,     ecSelWordRight,
-    ecSelectWord,    ecPageTop,         ecPageBottom,
-    ecPageUp,        ecPageDown,        ecSelPageUp,
-    ecSelPageDown,   ecLineStart,       ecLineEnd,
-    ecEditorTop,     ecEditorBottom,    ecSelLineStart,
-    ecSelLineEnd,    ecSelEditorTop,    ecSelEditorBottom,
-    ecSelectAll,     ecScrollUp,        ecScrollDown,
-    ecScrollPageUp,  ecScrollPageDown,  ecLineBreak,
-    ecBackspace,     ecDeleteChar,      ecToggleMode,
-    ecTab,           ecBackTab,         ecBlockIndent,
-    ecBlockUnindent, ecDeleteSelection, ecCopy,
-    ecCut,           ecPaste,           ecDeleteLine,
-    ecDeleteWord,    ecDeleteWordLeft,  ecUpperCase,
-    ecLowerCase,     ecToggleCase,      ecUndo,
-    ecUndo,          ecToggleBookmark0, ecGotoBookmark0,
-    ecRecordMacro,   ecPlayMacro,
+    ecLeft,
+    ecRight,
+    ecUp,
+    ecDown,
+    ecSelLeft,
+    ecSelRight,
+    ecSelUp,
+    ecSelDown,
+    ecWordLeft,
+    ecWordRight,
+    ecSelWordLeft,
+    ecSelWordRight,
+    ecSelectWord,
+    ecPageTop,
+    ecPageBottom,
+    ecPageUp,
+    ecPageDown,
+    ecSelPageUp,
+    ecSelPageDown,
+    ecLineStart,
+    ecLineEnd,
+    ecEditorTop,
+    ecEditorBottom,
+    ecSelLineStart,
+    ecSelLineEnd,
+    ecSelEditorTop,
+    ecSelEditorBottom,
+    ecSelectAll,
+    ecScrollUp,
+    ecScrollDown,
+    ecScrollPageUp,
+    ecScrollPageDown,
+    ecLineBreak,
+    ecBackspace,
+    ecDeleteChar,
+    ecToggleMode,
+    ecTab,
+    ecBackTab,
+    ecBlockIndent,
+    ecBlockUnindent,
+    ecDeleteSelection,
+    ecCopy,
+    ecCut,
+    ecPaste,
+    ecDeleteLine,
+    ecDeleteWord,
+    ecDeleteWordLeft,
+    ecUpperCase,
+    ecLowerCase,
+    ecToggleCase,
+    ecUndo,
+    ecUndo,
+    ecToggleBookmark0,
+    ecGotoBookmark0,
+    ecRecordMacro,
+    ecPlayMacro,
+    ecRedo,
+    ecRedo,
+    ecUndo,
 };
+
+// Characters typed by code point: letters of other scripts, wide characters, a non-breaking space, and
+// what must never be typed (a raw byte, a surrogate half, a control character).
+constexpr char32_t kTyped[] = {U'ж', U'中', U'😀', U'é', U'\u00A0', U'\u2028', 0xDC41, 0xD83D, 0x1F, 0x110000};
 constexpr int kCommandCount = static_cast<int>(sizeof kCommands / sizeof kCommands[0]);
 
 // Everything the lines and the caret must agree on, compared with a store built from the text.
@@ -80,13 +128,15 @@ void CheckConsistent(const TAdvEditorCore& ed, TAdvEditorCore& fresh) {
         check(lines.FirstRow(i) == rows);
         check(lines.LineOffset(i) == offset);
         check(lines.LineAtOffset(offset) == i);
-        std::string joined;
+        // Lines never hold a line break of the whole text.
+        check(p.Text.find(U'\r') == TCompactString::npos && p.Text.find(U'\n') == TCompactString::npos);
+        TCompactString joined;
         for (int k = 0; k < p.RowCount; ++k) {
             check(p.RowStart(k) <= p.RowEnd(k));
             check(lines.RowToLine(rows + k) == (TRowLine{i, k}));
             joined += lines.RowView(rows + k);
         }
-        check(joined == p.Text);
+        check(joined == p.Text.View());
         rows += p.RowCount;
         offset += static_cast<TTextPos>(p.Text.size()) + 2;
     }
@@ -95,12 +145,15 @@ void CheckConsistent(const TAdvEditorCore& ed, TAdvEditorCore& fresh) {
     check(lines.FirstRow(count) == rows);
     check(lines.RowToLine(rows) == TRowLine{});
 
-    // The same text set from scratch wraps into the same rows.
-    fresh.Lines().AssignText(lines.Text());
+    // The same lines set from scratch wrap into the same rows.
+    std::vector<TCompactString> copy;
+    for (int i = 0; i < count; ++i)
+        copy.push_back(lines.LineRef(i));
+    fresh.Lines().SetLines(std::move(copy));
     check(fresh.Lines().Count() == count);
     check(fresh.Lines().TotalRows() == rows);
     for (int i = 0; i < count; ++i) {
-        check(fresh.Lines().LineRef(i) == lines.LineRef(i));
+        check(fresh.Lines().LineRef(i) == lines.LineRef(i).View());
         check(fresh.Lines().Paragraph(i).RowBreaks == lines.Paragraph(i).RowBreaks);
     }
 
@@ -121,7 +174,7 @@ void CheckConsistent(const TAdvEditorCore& ed, TAdvEditorCore& fresh) {
 class TFuzzView : public TBasicEditorView {
 public:
     using TBasicEditorView::TBasicEditorView;
-    void SetClipboardText(const std::string& text) override {
+    void SetClipboardText(TCompactView text) override {
         if (text.size() <= 4096)
             Clipboard = text;
     }
@@ -151,10 +204,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     freshView.SetCore(&fresh);
     fresh.Options = ed.Options;
 
+    // The text: set through the text setter, or (flag 128) loaded as the bytes of a file, which must
+    // save back unchanged.
     const std::size_t high = in.Byte();
     const std::size_t textLength = ((high << 8) | in.Byte()) & 0x0FFF;
-    ed.Lines().SetTextStr(in.Bytes(textLength));
-    const std::string original = ed.Lines().Text();
+    const std::string bytes = in.Bytes(textLength);
+    const bool asFile = (flags & 128) != 0;
+    if (asFile) {
+        ed.Lines().LoadFromBytes(bytes, false);
+        check(ed.Lines().SaveToBytes() == bytes);
+    } else {
+        ed.Lines().SetTextStr(TCompactString::FromUtf8(bytes));
+    }
+    const TCompactString original = ed.Lines().Text();
     CheckConsistent(ed, fresh);
 
     // EDITOR_FUZZ_TRACE=1 prints each step and the text after it (for reading a crash input).
@@ -162,55 +224,147 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto show = [&](const char* what, int arg) {
         if (!trace)
             return;
-        std::fprintf(stderr, "%s %d -> caret (%d,%d), undo index %d\n", what, arg, ed.CaretX(), ed.CaretY(),
-                     ed.UndoBuffer().Index());
+        std::fprintf(stderr,
+                     "%s %d -> caret (%d,%d), selection %d (%d,%d)-(%d,%d) anchor (%d,%d), undo index %d of "
+                     "%d, redo steps %d\n",
+                     what, arg, ed.CaretX(), ed.CaretY(), ed.SelActive(), ed.SelStart().Col,
+                     ed.SelStart().Row, ed.SelEnd().Col, ed.SelEnd().Row, ed.Anchor().Col, ed.Anchor().Row,
+                     ed.UndoBuffer().Index(), ed.UndoBuffer().Count(), ed.UndoBuffer().RedoSteps());
         for (int i = 0; i < ed.Lines().Count(); ++i)
-            std::fprintf(stderr, "  |%s|\n", ed.Lines().LineRef(i).c_str());
+            std::fprintf(stderr, "  |%s|\n", ed.Lines().LineRef(i).ToUtf8().c_str());
     };
     show("start", 0);
+
+    // What each undo step found, for its redo: the text, the caret and the selection; whether nothing
+    // but undo and redo ran since (only then must the caret and the selection come back too).
+    struct TSnapshot {
+        TCompactString Text;
+        TEditorState State;
+        bool Pristine = true;
+    };
+    std::vector<TSnapshot> undone;
+    bool tracking = true; // false while a replayed macro's undos and redos are not accounted for
+    auto undo = [&] {
+        TSnapshot snap{ed.Lines().Text(), ed.SaveState(), true};
+        const int steps = ed.UndoBuffer().RedoSteps();
+        ed.ExecuteCommand(ecUndo);
+        if (ed.UndoBuffer().RedoSteps() > steps)
+            undone.push_back(std::move(snap));
+    };
+    auto redo = [&] {
+        const int steps = ed.UndoBuffer().RedoSteps();
+        ed.ExecuteCommand(ecRedo);
+        if (ed.UndoBuffer().RedoSteps() < steps && tracking) {
+            check(!undone.empty());
+            check(ed.Lines().Text() == undone.back().Text.View());
+            if (undone.back().Pristine && trace && !(ed.SaveState() == undone.back().State)) {
+                const TEditorState& w = undone.back().State;
+                std::fprintf(stderr,
+                             "redo should give caret (%d,%d), selection %d (%d,%d)-(%d,%d) anchor (%d,%d)\n",
+                             w.Caret.Col, w.Caret.Row, w.SelActive, w.SelStart.Col, w.SelStart.Row,
+                             w.SelEnd.Col, w.SelEnd.Row, w.Anchor.Col, w.Anchor.Row);
+                show("redo gave", 0);
+            }
+            if (undone.back().Pristine)
+                check(ed.SaveState() == undone.back().State);
+            undone.pop_back();
+        }
+    };
+    auto account = [&](bool undoOrRedo) {
+        if (!undoOrRedo)
+            for (TSnapshot& s : undone)
+                s.Pristine = false;
+        if (!ed.UndoBuffer().CanRedo()) {
+            undone.clear(); // a new edit dropped what could be redone
+            tracking = true;
+        }
+        if (tracking)
+            check(static_cast<int>(undone.size()) == ed.UndoBuffer().RedoSteps());
+    };
+
     // Padding a text without any line to the caret adds its first line without an undo record (the
     // history records a line added after an existing one only), so undoing everything may leave one
     // empty line at the end for each time the text was emptied and then edited; at most one a step.
     int steps = 0;
     for (int step = 0; step < 400 && !in.Empty() && ed.Lines().TextLength() < (1 << 18); ++step, ++steps) {
         const std::uint8_t op = in.Byte();
-        if (op < 64) { // type a character (printable or not, the editor decides)
+        bool undoOrRedo = false;
+        if (op < 56) { // type a character (printable or not, the editor decides)
             const std::uint8_t ch = in.Byte();
             ed.ExecuteCommand(ch);
             show("char", ch);
+        } else if (op < 64) { // type a code point beyond Latin-1 (or one that must be refused)
+            const char32_t ch = kTyped[in.Byte() % (sizeof kTyped / sizeof kTyped[0])];
+            ed.TypeChar(ch);
+            show("code point", static_cast<int>(ch));
         } else if (op < 72) { // click: place the caret
             const int col = in.Byte() % 64;
             const int row = in.Byte();
             ed.MoveCaret(col, row);
             show("click row", row);
         } else if (op < 76) { // the clipboard gets a text (any bytes, line breaks and tabs included)
-            view.Clipboard = in.Bytes(in.Byte());
+            view.Clipboard = TCompactString::FromUtf8(in.Bytes(in.Byte()));
         } else {
-            ed.ExecuteCommand(kCommands[(op - 76) % kCommandCount]);
-            show("command", kCommands[(op - 76) % kCommandCount]);
+            const int command = kCommands[(op - 76) % kCommandCount];
+            if (command == ecUndo) {
+                undo();
+                undoOrRedo = true;
+            } else if (command == ecRedo) {
+                redo();
+                undoOrRedo = true;
+            } else {
+                ed.ExecuteCommand(command);
+                if (command == ecPlayMacro && ed.UndoBuffer().CanRedo())
+                    tracking = false; // the macro may have undone or redone on its own
+            }
+            show("command", command);
         }
         view.RunPosted(); // Tab or Shift+Tab on a selection posts the block command
+        account(undoOrRedo);
         CheckConsistent(ed, fresh);
     }
 
-    // Undoing everything gives back the initial text.
+    // Undoing everything gives back the initial text; redoing everything the final text, step by
+    // step as the undos found it; undoing everything again the initial text.
     if (ed.Recording())
         ed.ExecuteCommand(ecRecordMacro);
     while (ed.UpdateLock() > 0)
         ed.EndUpdate();
-    for (int guard = 0; ed.UndoBuffer().Index() >= 0; ++guard) {
-        const int before = ed.UndoBuffer().Index();
-        ed.ExecuteCommand(ecUndo);
-        show("undo", before);
-        check(ed.UndoBuffer().Index() < before && guard < 100000);
+    for (int guard = 0; ed.UndoBuffer().CanRedo(); ++guard) { // what is still undone comes back first
+        redo();
+        check(guard < 100000);
     }
-    std::string expected = original;
-    bool restored = ed.Lines().Text() == expected;
-    for (int k = 0; k < steps && !restored; ++k) {
-        expected += "\r\n";
-        restored = ed.Lines().Text() == expected;
-    }
-    check(restored);
     CheckConsistent(ed, fresh);
+    const TCompactString final = ed.Lines().Text();
+    auto undoAll = [&] {
+        for (int guard = 0; ed.UndoBuffer().Index() >= 0; ++guard) {
+            const int before = ed.UndoBuffer().Index();
+            undo();
+            show("undo", before);
+            check(ed.UndoBuffer().Index() < before && guard < 100000);
+        }
+        TCompactString expected = original;
+        bool restored = ed.Lines().Text() == expected.View();
+        for (int k = 0; k < steps && !restored; ++k) {
+            expected += U"\r\n";
+            restored = ed.Lines().Text() == expected.View();
+        }
+        check(restored);
+        if (asFile && ed.Lines().Text() == original.View())
+            check(ed.Lines().SaveToBytes() == bytes);
+        CheckConsistent(ed, fresh);
+    };
+    undone.clear();
+    tracking = true;
+    undoAll();
+    for (int guard = 0; ed.UndoBuffer().CanRedo(); ++guard) {
+        redo();
+        show("redo", guard);
+        check(guard < 100000);
+    }
+    check(undone.empty());
+    check(ed.Lines().Text() == final.View());
+    CheckConsistent(ed, fresh);
+    undoAll();
     return 0;
 }

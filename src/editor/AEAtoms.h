@@ -2,6 +2,9 @@
 // Small record types shared by the code editor's modules: character attributes, selection marks,
 // caret positions, bookmarks and the editor's error types.
 
+#include "CompactString.h"
+#include "LazyVector.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -23,15 +26,19 @@ constexpr std::uint8_t fsItalic = 2;
 constexpr std::uint8_t fsUnderline = 4;
 constexpr std::uint8_t fsStrikeOut = 8;
 
+// The colours of each character of a line as the highlighter hook fills them (OnHighlight).
 using TLineAttrs = std::vector<TCharAttr>;
+// What a line keeps of them: per character one index into the editor's small table of distinct
+// attributes (index 0 is the default), so that colours cost one byte per character.
+using TLineIndexAttrs = TLazyVector<std::uint8_t>;
 // One flag per character position of the row being drawn: true where it is selected. Kept as bytes
 // (not a bit vector) so that hosts can take references to elements.
 using TSelAttrs = std::vector<std::uint8_t>;
 
 // Completion's automatic word replacement: word (lower case) and its replacement.
 struct TAutoChangeWord {
-    std::string Word;
-    std::string Replacement;
+    TCompactString Word;
+    TCompactString Replacement;
 };
 
 // A caret position in display coordinates: column within the display row, and the display row.

@@ -4,6 +4,9 @@
 
 constexpr int ecNone = 0;
 constexpr int ecLastChar = 255;
+// Not a command of its own: in a recorded macro it announces a typed character above 255, which
+// follows as two more commands, the low and the high 16 bits of its code point.
+constexpr int ecChar = 256;
 
 constexpr int ecLeft = 257;
 constexpr int ecUp = 258;

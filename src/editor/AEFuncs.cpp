@@ -1,4 +1,8 @@
+// Text helpers of the code editor: word rules, fields, wrapping cuts, trimming, case, tabs, breaks.
+
 #include "AEFuncs.h"
+
+#include "UniChar.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-bool IsDelimiter(unsigned char c) {
+bool IsDelimiter(char32_t c) {
     switch (c) {
     case 0:
     case '\n':
@@ -38,30 +42,32 @@ bool IsDelimiter(unsigned char c) {
     }
 }
 
-bool IsCompletionWordChar(unsigned char c) {
-    return c == 8 || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           c >= 0xC0 || c == 0xA8 || c == 0xB8;
+bool IsCompletionWordChar(char32_t c) {
+    return c == 8 || c == '_' || UniIsLetterOrDigit(c);
 }
 
-std::string Spaces(int n) {
-    return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string();
+TCompactString Spaces(int n) {
+    return n > 0 ? TCompactString(static_cast<std::size_t>(n), U' ') : TCompactString();
 }
 
-bool CharIn(char c, std::string_view s) {
-    return s.find(c) != std::string_view::npos;
+bool CharIn(char32_t c, TCompactView s) {
+    return s.find(c) != TCompactView::npos;
 }
 
 namespace {
 // 1-based character access.
-char At(std::string_view s, int p) {
+char32_t At(TCompactView s, int p) {
     return s[static_cast<std::size_t>(p - 1)];
 }
-int Len(std::string_view s) {
+int Len(TCompactView s) {
     return static_cast<int>(s.size());
+}
+TCompactString Sub(TCompactView s, int from, int n) {
+    return s.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(n));
 }
 } // namespace
 
-std::string WordBefore(std::string_view s, int p) {
+TCompactString WordBefore(TCompactView s, int p) {
     const int n = Len(s);
     if (p < 1 || p > n)
         return {};
@@ -73,11 +79,11 @@ std::string WordBefore(std::string_view s, int p) {
     while (end <= n && !IsDelimiter(At(s, end)))
         ++end;
     if (end <= start)
-        return std::string(1, At(s, p));
-    return std::string(s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(end - start)));
+        return Sub(s, p - 1, 1);
+    return Sub(s, start - 1, end - start);
 }
 
-TWordBounds WordBounds(std::string_view s, int p) {
+TWordBounds WordBounds(TCompactView s, int p) {
     const int n = Len(s);
     TWordBounds r;
     if (p < 1 || p > n)
@@ -96,49 +102,47 @@ TWordBounds WordBounds(std::string_view s, int p) {
     if (start < end) {
         r.Start = start;
         r.End = end;
-        r.Word =
-            std::string(s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(end - start)));
+        r.Word = Sub(s, start - 1, end - start);
     } else {
         r.Start = p;
         r.End = p + 1;
-        r.Word = std::string(1, At(s, p));
+        r.Word = Sub(s, p - 1, 1);
     }
     return r;
 }
 
-std::string ExtractField(std::string_view s, int n, std::string_view sep) {
+TCompactString ExtractField(TCompactView s, int n, TCompactView sep) {
+    constexpr std::size_t npos = TCompactView::npos;
     if (n < 0)
         return {};
     if (sep.empty())
-        return n == 0 ? std::string(s) : std::string();
+        return n == 0 ? TCompactString(s) : TCompactString();
     std::size_t pos = 0;
     for (int k = 0;; ++k) {
         // Field k starts at pos; the next separator is searched from its second character (a
         // one-character separator at the very start ends an empty field 0).
         const std::size_t from = (k == 0 && sep.size() == 1) ? 0 : pos + 1;
+        const std::size_t next = from <= s.size() ? s.find(sep, from) : npos;
         if (k == n) {
             if (k > 0 && s.substr(pos, sep.size()) == sep)
                 return {};
-            const std::size_t next = from <= s.size() ? s.find(sep, from) : std::string_view::npos;
-            return std::string(
-                s.substr(pos, next == std::string_view::npos ? std::string_view::npos : next - pos));
+            return s.substr(pos, next == npos ? npos : next - pos);
         }
-        const std::size_t next = from <= s.size() ? s.find(sep, from) : std::string_view::npos;
-        if (next == std::string_view::npos)
+        if (next == npos)
             return {};
         pos = next + sep.size();
     }
 }
 
-std::string ReplaceAll(std::string_view s, std::string_view find, std::string_view with) {
+TCompactString ReplaceAll(TCompactView s, TCompactView find, TCompactView with) {
     if (find.empty())
-        return std::string(s);
-    std::string out;
+        return s;
+    TCompactString out;
     out.reserve(s.size());
     std::size_t pos = 0;
     for (;;) {
         const std::size_t hit = s.find(find, pos);
-        if (hit == std::string_view::npos)
+        if (hit == TCompactView::npos)
             break;
         out.append(s.substr(pos, hit - pos));
         out.append(with);
@@ -148,105 +152,84 @@ std::string ReplaceAll(std::string_view s, std::string_view find, std::string_vi
     return out;
 }
 
-int WrapCut(std::string_view s, int w) {
+int WrapCut(TCompactView s, int w) {
     const int n = Len(s);
     if (w < 1 || n <= w)
         return n;
-    for (int i = w - 1; i >= 1; --i)
-        if (s[static_cast<std::size_t>(i)] == ' ')
-            return i + 1;
-    return w;
+    // The last space at a 0-based index from 1 to w - 1.
+    const std::size_t hit =
+        w >= 2 ? s.substr(1, static_cast<std::size_t>(w - 1)).rfind(U' ') : TCompactView::npos;
+    return hit == TCompactView::npos ? w : static_cast<int>(hit) + 2;
 }
 
-TSplitAtSpace SplitAtSpace(std::string_view s, int w) {
-    const int a = WrapCut(s, w);
-    return {std::string(s.substr(0, static_cast<std::size_t>(a))),
-            std::string(s.substr(static_cast<std::size_t>(a)))};
+TSplitAtSpace SplitAtSpace(TCompactView s, int w) {
+    const auto a = static_cast<std::size_t>(WrapCut(s, w));
+    return {s.substr(0, a), s.substr(a)};
 }
 
-std::string TrimLeftSpaces(std::string_view s) {
-    const std::size_t i = s.find_first_not_of(' ');
-    return i == std::string_view::npos ? std::string() : std::string(s.substr(i));
+int LeadingSpaces(TCompactView s) {
+    const std::size_t i = s.find_first_not_of(U' ');
+    return static_cast<int>(i == TCompactView::npos ? s.size() : i);
 }
 
-std::string TrimRightSpaces(std::string_view s) {
-    const std::size_t i = s.find_last_not_of(' ');
-    return i == std::string_view::npos ? std::string() : std::string(s.substr(0, i + 1));
+TCompactString TrimLeftSpaces(TCompactView s) {
+    const std::size_t i = s.find_first_not_of(U' ');
+    return i == TCompactView::npos ? TCompactString() : TCompactString(s.substr(i));
 }
 
-std::string TrimSpaces(std::string_view s) {
-    return TrimLeftSpaces(TrimRightSpaces(s));
+TCompactString TrimRightSpaces(TCompactView s) {
+    const std::size_t i = s.find_last_not_of(U' ');
+    return i == TCompactView::npos ? TCompactString() : TCompactString(s.substr(0, i + 1));
+}
+
+TCompactString TrimSpaces(TCompactView s) {
+    const std::size_t a = s.find_first_not_of(U' ');
+    if (a == TCompactView::npos)
+        return {};
+    return s.substr(a, s.find_last_not_of(U' ') + 1 - a);
 }
 
 namespace {
-bool IsAnsiUpper(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9F ||
-           (c >= 0xC0 && c <= 0xDE && c != 0xD7);
-}
-bool IsAnsiLower(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || c == 0x9A || c == 0x9C || c == 0x9E || c == 0xFF ||
-           (c >= 0xE0 && c <= 0xFE && c != 0xF7);
-}
-} // namespace
-
-char AnsiUpper(char ch) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (!IsAnsiLower(c))
-        return ch;
-    if (c == 0xFF)
-        return static_cast<char>(0x9F);
-    if (c >= 0x9A && c <= 0x9E)
-        return static_cast<char>(c - 0x10);
-    return static_cast<char>(c - 0x20);
-}
-
-char AnsiLower(char ch) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (!IsAnsiUpper(c))
-        return ch;
-    if (c == 0x9F)
-        return static_cast<char>(0xFF);
-    if (c >= 0x8A && c <= 0x8E)
-        return static_cast<char>(c + 0x10);
-    return static_cast<char>(c + 0x20);
-}
-
-std::string AnsiUpperCase(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        c = AnsiUpper(c);
-    return r;
-}
-
-std::string AnsiLowerCase(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        c = AnsiLower(c);
-    return r;
-}
-
-std::string ToggleCase(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        c = IsAnsiUpper(static_cast<unsigned char>(c)) ? AnsiLower(c) : AnsiUpper(c);
-    return r;
-}
-
-std::string ExpandTabs(std::string_view s, int tabWidth) {
-    if (s.find('\t') == std::string_view::npos)
-        return std::string(s);
-    std::string r;
-    r.reserve(s.size() + 16);
-    for (char c : s) {
-        if (c == '\t')
-            r.append(static_cast<std::size_t>(std::max(tabWidth, 0)), ' ');
-        else
-            r.push_back(c);
+template <class F> TCompactString MapChars(TCompactView s, F f) {
+    TCompactString r(s);
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        const char32_t c = r[i];
+        const char32_t m = f(c);
+        if (m != c)
+            r.Set(i, m);
     }
     return r;
 }
+} // namespace
 
-const char* FindLineBreak(const char* p, const char* end) {
+TCompactString UpperCase(TCompactView s) {
+    return MapChars(s, UniToUpper);
+}
+
+TCompactString LowerCase(TCompactView s) {
+    return MapChars(s, UniToLower);
+}
+
+TCompactString ToggleCase(TCompactView s) {
+    return MapChars(s, [](char32_t c) { return UniIsUpper(c) ? UniToLower(c) : UniToUpper(c); });
+}
+
+TCompactString ExpandTabs(TCompactView s, int tabWidth) {
+    if (s.find(U'\t') == TCompactView::npos)
+        return s;
+    TCompactString r;
+    r.reserve(s.size() + 16);
+    std::size_t from = 0;
+    for (std::size_t tab = s.find(U'\t'); tab != TCompactView::npos; tab = s.find(U'\t', from)) {
+        r.append(s.substr(from, tab - from));
+        r.append(static_cast<std::size_t>(std::max(tabWidth, 0)), U' ');
+        from = tab + 1;
+    }
+    r.append(s.substr(from));
+    return r;
+}
+
+const unsigned char* FindLineBreak(const unsigned char* p, const unsigned char* end) {
 #if defined(__SSE2__)
     // Sixteen bytes at a time: compare with CR and with LF, take the first hit.
     const __m128i cr = _mm_set1_epi8('\r');
@@ -261,6 +244,42 @@ const char* FindLineBreak(const char* p, const char* end) {
     }
 #endif
     while (p < end && *p != '\r' && *p != '\n')
+        ++p;
+    return p;
+}
+
+const char16_t* FindLineBreak(const char16_t* p, const char16_t* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i lf = _mm_set1_epi16('\n');
+    while (end - p >= 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf)));
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+        p += 8;
+    }
+#endif
+    while (p < end && *p != u'\r' && *p != u'\n')
+        ++p;
+    return p;
+}
+
+const char32_t* FindLineBreak(const char32_t* p, const char32_t* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi32('\r');
+    const __m128i lf = _mm_set1_epi32('\n');
+    while (end - p >= 4) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi32(chunk, cr), _mm_cmpeq_epi32(chunk, lf)));
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask)) / 4;
+        p += 4;
+    }
+#endif
+    while (p < end && *p != U'\r' && *p != U'\n')
         ++p;
     return p;
 }

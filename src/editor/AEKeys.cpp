@@ -94,6 +94,7 @@ void TKeyboard::LoadDefaultKeys() {
     AddKey(ecDeleteWord, 'T', C);
     AddKey(ecLineBreak, 'N', C);
     AddKey(ecDeleteLine, 'Y', C);
+    AddKey(ecRedo, 'Z', C | S);
 }
 
 std::uint16_t VirtualKeyFromQt(int qtKey, unsigned qtModifiers) {

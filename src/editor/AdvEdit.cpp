@@ -1,13 +1,18 @@
+// The code editor's widget: painting, caret, scrolling, keys, input methods, clipboard and mouse.
+
 #include "AdvEdit.h"
 
 #include "AEFuncs.h"
+#include "TextCodec.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QGlyphRun>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -19,11 +24,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <type_traits>
+
+const char* const TAdvancedEditor::kClipboardFormat = "application/x-scrivel-editor-text";
 
 namespace {
-
-// The end-of-line marker appended to a line when its attributes are computed.
-constexpr char kEndMarker = '\xAC';
 
 class TEditorCommandEvent : public QEvent {
 public:
@@ -45,7 +50,7 @@ TAdvancedEditor::TAdvancedEditor(QWidget* parent) : QAbstractScrollArea(parent) 
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setAttribute(Qt::WA_InputMethodEnabled, true);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -210,6 +215,9 @@ void TAdvancedEditor::MeasureFont() {
     lineHeight_ = std::max(1, fm.height());
     ascent_ = fm.ascent();
     rawFontReady_.fill(false);
+    for (auto& cache : glyphCache_)
+        cache.clear();
+    fallbackAdvance_.clear();
     const qreal dpr = devicePixelRatioF();
     const int w = std::max(1, viewport()->width());
     rowBitmap_ =
@@ -320,6 +328,7 @@ void TAdvancedEditor::paintEvent(QPaintEvent* e) {
         // rows drawn so far stay, the error is logged.
         std::fprintf(stderr, "editor paint: %s\n", ex.what());
     }
+    DrawPreedit(p);
     DrawGutter(p);
     DrawCaret(p);
     fullRepaint_ = false;
@@ -339,12 +348,148 @@ const QRawFont& TAdvancedEditor::RawFontFor(std::uint8_t style) {
     return rawFonts_[static_cast<std::size_t>(i)];
 }
 
-QString TAdvancedEditor::RowString(std::string_view bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+QString TAdvancedEditor::ToQString(TCompactView text) {
+    return text.Visit([](const auto* p, std::size_t n) {
+        std::size_t extra = 0; // code points beyond the basic plane take two UTF-16 units
+        if constexpr (sizeof(*p) == 4) {
+            for (std::size_t i = 0; i < n; ++i)
+                extra += p[i] > 0xFFFF && p[i] <= 0x10FFFF;
+        }
+        QString out(static_cast<qsizetype>(n + extra), Qt::Uninitialized);
+        char16_t* d = reinterpret_cast<char16_t*>(out.data());
+        for (std::size_t i = 0; i < n; ++i) {
+            char32_t c = p[i];
+            if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+                c = 0xFFFD; // raw bytes and anything else no UTF-16 text can hold
+            if (c > 0xFFFF) {
+                *d++ = QChar::highSurrogate(c);
+                *d++ = QChar::lowSurrogate(c);
+            } else {
+                *d++ = static_cast<char16_t>(c);
+            }
+        }
+        return out;
+    });
+}
+
+TCompactString TAdvancedEditor::FromQString(const QString& text, bool dropLoneSurrogates) {
+    TCompactString out;
+    // In the width the text needs from the start (not widened on the way).
+    // In the width the text needs from the start (not widened on the way).
+    out.ClearAs(std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })      ? 4
+                : std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; }) ? 2
+                                                                                                    : 1);
+    out.reserve(static_cast<std::size_t>(text.size()));
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            out.push_back(QChar::surrogateToUcs4(u, text[i + 1].unicode()));
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            if (!dropLoneSurrogates)
+                out.push_back(0xFFFD);
+        } else {
+            out.push_back(u);
+        }
+    }
+    return out;
+}
+
+namespace {
+// Characters that take their cell without ink.
+bool IsBlank(char32_t c) {
+    return c == ' ' || c == '\t' || c == 0xA0;
+}
+// Characters with no glyph of their own that still take a cell: they show as a dotted box.
+bool IsInvisible(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == 0xFEFF ||
+           (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
+           (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xD800 && c <= 0xDFFF && !textcodec::IsRawByte(c)) ||
+           c > 0x10FFFF;
+}
+} // namespace
+
+quint32 TAdvancedEditor::GlyphFor(int styleIndex, char32_t c) {
+    QHash<char32_t, quint32>& cache = glyphCache_[static_cast<std::size_t>(styleIndex)];
+    const auto it = cache.constFind(c);
+    if (it != cache.constEnd())
+        return it.value();
+    const QRawFont& raw = RawFontFor(
+        static_cast<std::uint8_t>(((styleIndex & 1) ? fsBold : 0) | ((styleIndex & 2) ? fsItalic : 0)));
+    quint32 glyph = 0;
+    if (raw.isValid()) {
+        const QString s = QString::fromUcs4(&c, 1);
+        quint32 glyphs[2] = {0, 0};
+        int count = 2;
+        if (raw.glyphIndexesForChars(s.constData(), static_cast<int>(s.size()), glyphs, &count) && count == 1)
+            glyph = glyphs[0];
+        if (glyph != 0) {
+            // A glyph much wider than a cell is drawn squeezed by the full-font path.
+            const QList<QPointF> adv = raw.advancesForGlyphIndexes(QList<quint32>{glyph});
+            if (!adv.isEmpty() && adv[0].x() > charWidth_ * 1.25)
+                glyph = 0;
+        }
+    }
+    cache.insert(c, glyph);
+    return glyph;
+}
+
+void TAdvancedEditor::DrawFallbackChar(QPainter& rp, char32_t c, int x, const TCharAttr& a) {
+    QFont f = font();
+    f.setBold(a.Style & fsBold);
+    f.setItalic(a.Style & fsItalic);
+    f.setUnderline(false);
+    f.setStrikeOut(false);
+    const QString s = QString::fromUcs4(&c, 1);
+    auto it = fallbackAdvance_.constFind(c);
+    if (it == fallbackAdvance_.constEnd())
+        it = fallbackAdvance_.insert(c, QFontMetricsF(f).horizontalAdvance(s));
+    const qreal adv = it.value();
+    rp.save();
+    rp.setFont(f);
+    rp.setPen(ToQColor(a.Color));
+    rp.setClipRect(QRect(x, 0, charWidth_, lineHeight_));
+    if (adv > charWidth_) {
+        // Wider than the cell (a CJK ideograph, an emoji): squeezed to the cell's width.
+        rp.translate(x, 0);
+        rp.scale(charWidth_ / adv, 1.0);
+        rp.drawText(QPointF(0, ascent_), s);
+    } else {
+        rp.drawText(QPointF(x + (charWidth_ - adv) / 2, ascent_), s);
+    }
+    rp.restore();
+}
+
+// A raw byte: a box with its two hex digits one above the other. Other invisible characters: a
+// dotted box.
+void TAdvancedEditor::DrawBoxCell(QPainter& rp, char32_t c, int x, const QColor& fg) {
+    const QRectF box(x + 0.5, 1.5, charWidth_ - 2.0, lineHeight_ - 3.0);
+    rp.save();
+    rp.setRenderHint(QPainter::Antialiasing, false);
+    if (!textcodec::IsRawByte(c)) {
+        rp.setPen(QPen(fg, 1, Qt::DotLine));
+        rp.drawRect(box);
+        rp.restore();
+        return;
+    }
+    rp.setPen(QPen(fg, 1));
+    rp.drawRect(box);
+    static const char kHex[] = "0123456789ABCDEF";
+    const unsigned b = textcodec::RawByteValue(c);
+    QFont small = font();
+    small.setBold(false);
+    small.setItalic(false);
+    small.setPixelSize(std::max(5, (lineHeight_ - 4) / 2));
+    rp.setFont(small);
+    const int half = (lineHeight_ - 2) / 2;
+    rp.drawText(QRect(x, 1, charWidth_, half), Qt::AlignCenter, QString(QChar(kHex[b >> 4])));
+    rp.drawText(QRect(x, 1 + half, charWidth_, half), Qt::AlignCenter, QString(QChar(kHex[b & 15])));
+    rp.restore();
 }
 
 // Draws the characters of one run, each in its own cell whatever the glyph's own advance.
-void TAdvancedEditor::DrawRun(QPainter& rp, const QString& text, int firstScreenCol, const TCharAttr& a) {
+void TAdvancedEditor::DrawRun(QPainter& rp, TCompactView text, int firstScreenCol, const TCharAttr& a) {
     const int x = CellRect(firstScreenCol, 0).left();
     const int n = static_cast<int>(text.size());
     const QColor bk = ToQColor(a.BkColor);
@@ -352,26 +497,35 @@ void TAdvancedEditor::DrawRun(QPainter& rp, const QString& text, int firstScreen
         rp.fillRect(QRect(x, 0, n * charWidth_, lineHeight_), bk);
     const QColor fg = ToQColor(a.Color);
     const QRawFont& raw = RawFontFor(a.Style);
-    if (raw.isValid()) {
-        QList<quint32> glyphs = raw.glyphIndexesForString(text);
-        QList<QPointF> positions;
-        positions.reserve(glyphs.size());
-        for (qsizetype i = 0; i < glyphs.size(); ++i)
-            positions.append(QPointF(x + i * charWidth_, ascent_));
+    const int styleIndex = ((a.Style & fsBold) ? 1 : 0) | ((a.Style & fsItalic) ? 2 : 0);
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(n);
+    positions.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const char32_t c = text[static_cast<std::size_t>(i)];
+        const int cx = x + i * charWidth_;
+        if (IsBlank(c))
+            continue;
+        if (textcodec::IsRawByte(c) || IsInvisible(c)) {
+            DrawBoxCell(rp, c, cx, fg);
+            continue;
+        }
+        const quint32 glyph = raw.isValid() ? GlyphFor(styleIndex, c) : 0;
+        if (glyph == 0) {
+            DrawFallbackChar(rp, c, cx, a);
+            continue;
+        }
+        glyphs.append(glyph);
+        positions.append(QPointF(cx, ascent_));
+    }
+    if (!glyphs.isEmpty()) {
         QGlyphRun run;
         run.setRawFont(raw);
         run.setGlyphIndexes(glyphs);
         run.setPositions(positions);
         rp.setPen(fg);
         rp.drawGlyphRun(QPointF(0, 0), run);
-    } else {
-        QFont f = font();
-        f.setBold(a.Style & fsBold);
-        f.setItalic(a.Style & fsItalic);
-        rp.setFont(f);
-        rp.setPen(fg);
-        for (int i = 0; i < n; ++i)
-            rp.drawText(QPointF(x + i * charWidth_, ascent_), QString(text[i]));
     }
     if (a.Style & (fsUnderline | fsStrikeOut)) {
         const QFontMetrics fm(font());
@@ -393,29 +547,19 @@ void TAdvancedEditor::DrawRow(QPainter& p, int row, int from, int to) {
     TAdvLines& lines = core_.Lines();
     const bool exists = row >= 0 && row < lines.TotalRows();
 
-    // The row's line, where the row starts in it, and its length; the line text is read in place.
-    struct {
-        int Line = -1;
-        int Offset = 0;
-    } info;
-    const std::string* lineText = nullptr;
-    int rowLen = 0;
+    // The row's line, where the row starts in it, and its length; the text is read in place.
+    int line = -1, offset = 0, rowLen = 0;
     bool lineEndSelected = false;
     if (exists) {
         const TRowLine rl = lines.RowToLine(row);
         const TParagraph& para = lines.Paragraph(rl.Line);
-        info.Line = rl.Line;
-        info.Offset = para.RowStart(rl.Piece);
+        line = rl.Line;
+        offset = para.RowStart(rl.Piece);
         rowLen = para.RowLength(rl.Piece);
-        lineText = &lines.LineRef(rl.Line);
         // Attributes are computed for the line plus its end marker; the marker's selection flag
         // tells whether the line end is selected.
-        lineBuf_.assign(*lineText);
-        lineBuf_ += kEndMarker;
-        core_.PrepareLineAttrs(info.Line, row, info.Offset, rowLen + 1, from, limit, lineBuf_);
-        const TSelAttrs& marks = core_.SelMarks();
-        const std::size_t endPos = static_cast<std::size_t>(info.Offset + rowLen);
-        lineEndSelected = endPos < marks.size() && marks[endPos] != 0;
+        core_.PrepareLineAttrs(line, row, offset, rowLen + 1, from, limit, true);
+        lineEndSelected = core_.SelectedAt(offset + rowLen);
     }
 
     QPainter rp(&rowBitmap_);
@@ -429,15 +573,14 @@ void TAdvancedEditor::DrawRow(QPainter& p, int row, int from, int to) {
     }
 
     if (exists) {
-        core_.PrepareLineAttrs(info.Line, row, info.Offset, rowLen, from, limit, *lineText);
-        const TSelAttrs& marks = core_.SelMarks();
-        const TLineAttrs& attrs = lines.Paragraph(info.Line).Attrs;
-        const std::string_view rowText = lines.RowView(row);
+        core_.PrepareLineAttrs(line, row, offset, rowLen, from, limit, false);
+        const TLineIndexAttrs& attrs = lines.Paragraph(line).Attrs;
+        const TCompactView rowText = lines.RowView(row);
         const int last = std::min(limit, rowLen - 1);
         auto attrAt = [&](int c) {
-            const std::size_t i = static_cast<std::size_t>(info.Offset + c);
-            TCharAttr a = i < attrs.size() ? attrs[i] : core_.DefaultAttr;
-            if (i < marks.size() && marks[i]) {
+            const std::size_t i = static_cast<std::size_t>(offset + c);
+            TCharAttr a = i < attrs.size() ? core_.AttrAt(attrs[i]) : core_.DefaultAttr;
+            if (core_.SelectedAt(offset + c)) {
                 a.Color = selTextColor_;
                 a.BkColor = selColor_;
             }
@@ -449,8 +592,7 @@ void TAdvancedEditor::DrawRow(QPainter& p, int row, int from, int to) {
             int end = c + 1;
             while (end <= last && attrAt(end) == a)
                 ++end;
-            DrawRun(rp,
-                    RowString(rowText.substr(static_cast<std::size_t>(c), static_cast<std::size_t>(end - c))),
+            DrawRun(rp, rowText.substr(static_cast<std::size_t>(c), static_cast<std::size_t>(end - c)),
                     c - LeftCol(), a);
             c = end;
         }
@@ -466,6 +608,28 @@ void TAdvancedEditor::DrawRow(QPainter& p, int row, int from, int to) {
     const int y = TextTop() + (row - TopRow()) * lineHeight_;
     const int w = (VisibleCols() + 2) * charWidth_;
     p.drawPixmap(QRectF(TextLeft(), y, w, lineHeight_), rowBitmap_, QRectF(TextLeft(), 0, w, lineHeight_));
+}
+
+// The text an input method is composing, over the cells from the caret on, underlined.
+void TAdvancedEditor::DrawPreedit(QPainter& p) {
+    if (preedit_.isEmpty())
+        return;
+    const TCompactString text = FromQString(preedit_);
+    const QRect cell = CellRect(CaretX() - LeftCol(), CaretY() - TopRow());
+    const int w = static_cast<int>(text.size()) * charWidth_;
+    QPixmap strip(static_cast<int>(std::ceil(w * devicePixelRatioF())),
+                  static_cast<int>(std::ceil(lineHeight_ * devicePixelRatioF())));
+    strip.setDevicePixelRatio(devicePixelRatioF());
+    QPainter sp(&strip);
+    sp.fillRect(QRect(0, 0, w, lineHeight_), ToQColor(color_));
+    TCharAttr a = core_.DefaultAttr;
+    a.BkColor = color_;
+    a.Style |= fsUnderline;
+    // DrawRun places cells from TextLeft(): shift so that they start at 0.
+    sp.translate(-CellRect(0, 0).left(), 0);
+    DrawRun(sp, text, 0, a);
+    sp.end();
+    p.drawPixmap(QPoint(cell.left(), cell.top()), strip);
 }
 
 void TAdvancedEditor::RepaintGutter() {
@@ -674,28 +838,101 @@ void TAdvancedEditor::DoScroll() {
         OnScroll();
 }
 
-std::string TAdvancedEditor::ClipboardText() {
-    const QString s = QGuiApplication::clipboard()->text();
-    // The editor's text is 8-bit: characters outside Latin-1 become '?'.
-    std::string out(static_cast<std::size_t>(s.size()), '?');
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t u = s[i].unicode();
-        if (u <= 0xFF)
-            out[static_cast<std::size_t>(i)] = static_cast<char>(u);
+namespace {
+// The editor's own clipboard format: the code points as 32-bit little-endian numbers.
+QByteArray CodePointBytes(TCompactView text) {
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(text.size() * 4));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        const char b[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
+                           static_cast<char>((c >> 16) & 0xFF), static_cast<char>((c >> 24) & 0xFF)};
+        out.append(b, 4);
     }
     return out;
 }
 
-void TAdvancedEditor::SetClipboardText(const std::string& text) {
-    QGuiApplication::clipboard()->setText(RowString(text));
+TCompactString FromCodePointBytes(const QByteArray& bytes) {
+    TCompactString out;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    for (qsizetype i = 0; i + 3 < bytes.size(); i += 4) {
+        const char32_t c =
+            p[i] | (p[i + 1] << 8) | (p[i + 2] << 16) | (static_cast<char32_t>(p[i + 3]) << 24);
+        out.push_back(c > 0x10FFFF ? 0xFFFD : c);
+    }
+    return out;
+}
+} // namespace
+
+TCompactString TAdvancedEditor::ClipboardText() {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime)
+        return {};
+    const QString text = mime->text();
+    // Our own copy comes back exactly, raw bytes included, as long as the plain text beside it is
+    // still the one we put there.
+    if (mime->hasFormat(kClipboardFormat)) {
+        TCompactString own = FromCodePointBytes(mime->data(kClipboardFormat));
+        if (ToQString(own) == text)
+            return own;
+    }
+    // Line breaks become CR LF on the way (what pasting makes of them), so the text is built once,
+    // in the width it needs from the start.
+    const int unit = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })      ? 4
+                     : std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; }) ? 2
+                                                                                                         : 1;
+    const auto n = static_cast<std::size_t>(text.size());
+    TCompactString out;
+    void* buffer =
+        out.WriteUnits(n + static_cast<std::size_t>(text.count(QChar('\n')) + text.count(QChar('\r'))), unit);
+    auto fill = [&](auto* d) {
+        using T = std::remove_pointer_t<decltype(d)>;
+        std::size_t k = 0;
+        const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+        for (std::size_t i = 0; i < n; ++i) {
+            const char16_t u = s[i];
+            if (u == '\r' || u == '\n') {
+                d[k++] = '\r';
+                d[k++] = '\n';
+                if (i + 1 < n && s[i + 1] == (u == '\r' ? '\n' : '\r'))
+                    ++i;
+            } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+                d[k++] = static_cast<T>(QChar::surrogateToUcs4(u, s[i + 1]));
+                ++i;
+            } else {
+                d[k++] = static_cast<T>(QChar::isSurrogate(u) ? char16_t{0xFFFD} : u);
+            }
+        }
+        return k;
+    };
+    const std::size_t written = unit == 4   ? fill(static_cast<char32_t*>(buffer))
+                                : unit == 2 ? fill(static_cast<char16_t*>(buffer))
+                                            : fill(static_cast<unsigned char*>(buffer));
+    out.resize(written);
+    return out;
+}
+
+void TAdvancedEditor::SetClipboardText(TCompactView text) {
+    auto mime = std::make_unique<QMimeData>();
+    mime->setText(ToQString(text));
+    // The exact text goes beside it when the plain text cannot carry it (raw bytes of a file).
+    const bool inexact = text.unit() > 1 && text.Visit([](const auto* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] > 0x10FFFF || (p[i] >= 0xD800 && p[i] <= 0xDFFF))
+                return true;
+        return false;
+    });
+    if (inexact)
+        mime->setData(kClipboardFormat, CodePointBytes(text));
+    QGuiApplication::clipboard()->setMimeData(mime.release()); // the clipboard owns it
 }
 
 void TAdvancedEditor::Beep() {
     QApplication::beep();
 }
 
-void TAdvancedEditor::CompletionNotifyChar(char) {}
-bool TAdvancedEditor::CompletionAutoChange(char) {
+void TAdvancedEditor::CompletionNotifyChar(char32_t) {}
+bool TAdvancedEditor::CompletionAutoChange(char32_t) {
     return false;
 }
 void TAdvancedEditor::CompletionShow(int) {}
@@ -727,6 +964,13 @@ void TAdvancedEditor::RunGuarded(const std::function<void()>& f) {
 
 void TAdvancedEditor::ExecuteCommand(int command) {
     core_.ExecuteCommand(command);
+}
+
+void TAdvancedEditor::TypeChar(char32_t ch) {
+    if (ch <= static_cast<char32_t>(ecLastChar))
+        ExecuteCommand(static_cast<int>(ch));
+    else
+        core_.TypeChar(ch);
 }
 
 void TAdvancedEditor::PostCommand(int command) {
@@ -814,13 +1058,25 @@ void TAdvancedEditor::keyPressEvent(QKeyEvent* e) {
         return;
     }
     const bool alt = mods & Qt::AltModifier, ctrl = mods & Qt::ControlModifier;
-    if (alt && !ctrl)
+    if (alt && !ctrl) {
+        pendingHighSurrogate_ = 0;
         return;
-    const QString text = e->text();
-    for (QChar ch : text) {
-        char16_t u = ch.unicode();
-        if (u > 0xFF)
-            continue; // not representable in the editor's 8-bit text
+    }
+    // The key's text as code points. A character outside the basic plane may come as its two
+    // surrogate halves in two key events: the first half waits for the second.
+    QString text = e->text();
+    if (pendingHighSurrogate_ != 0) {
+        if (!text.isEmpty() && QChar::isLowSurrogate(text[0].unicode()))
+            text.prepend(QChar(pendingHighSurrogate_));
+        pendingHighSurrogate_ = 0;
+    }
+    if (!text.isEmpty() && QChar::isHighSurrogate(text.back().unicode())) {
+        pendingHighSurrogate_ = text.back().unicode();
+        text.chop(1);
+    }
+    const TCompactString chars = FromQString(text, true);
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        char32_t u = chars[i];
         if (ctrl && !alt) {
             // Ctrl with a letter gives its control character; Ctrl never types printable text
             // (Ctrl+Alt does: that is AltGr on some keyboards).
@@ -830,8 +1086,52 @@ void TAdvancedEditor::keyPressEvent(QKeyEvent* e) {
                 continue;
         }
         HideCaret();
-        RunGuarded([&] { ExecuteCommand(static_cast<int>(u)); });
+        RunGuarded([&] { TypeChar(u); });
         ShowCaret();
+    }
+}
+
+// ---- Input methods --------------------------------------------------------------------------------
+
+void TAdvancedEditor::inputMethodEvent(QInputMethodEvent* e) {
+    const QString commit = e->commitString();
+    if (!commit.isEmpty()) {
+        const TCompactString chars = FromQString(commit, true);
+        HideCaret();
+        for (std::size_t i = 0; i < chars.size(); ++i) {
+            const char32_t u = chars[i];
+            RunGuarded([&] { TypeChar(u); });
+        }
+        ShowCaret();
+    }
+    if (preedit_ != e->preeditString()) {
+        preedit_ = e->preeditString();
+        viewport()->update();
+    }
+    e->accept();
+}
+
+QVariant TAdvancedEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return QRect(viewport()->mapTo(this, CaretRect().topLeft()), CaretRect().size());
+    case Qt::ImFont:
+        return font();
+    case Qt::ImHints:
+        return static_cast<int>(Qt::ImhMultiLine);
+    case Qt::ImSurroundingText:
+        return ToQString(core_.Lines().RowView(CaretY()));
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition: {
+        // A position in the UTF-16 text of the caret's row.
+        const TCompactView row = core_.Lines().RowView(CaretY());
+        const int col = std::min(CaretX(), static_cast<int>(row.size()));
+        return static_cast<int>(ToQString(row.substr(0, static_cast<std::size_t>(col))).size());
+    }
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
     }
 }
 
@@ -933,7 +1233,7 @@ void TAdvancedEditor::DblClick() {
     const int row = CaretY();
     if (row < 0 || row >= core_.Lines().TotalRows())
         return;
-    const std::string t = std::string(core_.Lines().RowView(row)) + ' ';
+    const TCompactString t = core_.Lines().RowView(row) + U" ";
     const TWordBounds wb = WordBounds(t, CaretX() + 1);
     if (wb.Word.empty())
         return;

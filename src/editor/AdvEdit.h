@@ -5,6 +5,11 @@
 // (TAdvEditScrollBar), maps keys to commands through TKeyboard and answers the mouse. The text, the
 // caret, the selection, the undo history and every command live in the display-free
 // TAdvEditorCore it owns; this class is that core's view.
+//
+// Every code point takes one cell. A glyph wider than a cell (East Asian wide characters, emoji) is
+// drawn squeezed into its cell; a raw byte of a file (a byte that is not UTF-8) shows as a small box
+// with its two hex digits; control and other invisible characters show as a dotted box. Typed text
+// comes from key events and from input methods, as code points.
 
 #include "AEAtoms.h"
 #include "AEKeys.h"
@@ -13,6 +18,7 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QHash>
 #include <QPixmap>
 #include <QRawFont>
 #include <QTimer>
@@ -122,12 +128,14 @@ public:
     void ScrollView(bool vertical, int pos) { core_.ScrollView(vertical, pos); }
     void BeginUpdate() { core_.BeginUpdate(); }
     void EndUpdate() { core_.EndUpdate(); }
-    void InsertText(const std::string& text) { core_.InsertText(text); }
+    void InsertText(TCompactView text) { core_.InsertText(text); }
     // Reads a file into the lines (replacing the text and the undo history).
     void LoadFromFile(const std::string& fileName);
 
     // ---- Commands -----------------------------------------------------------------------------------
     virtual void ExecuteCommand(int command);
+    // Types one character (any code point; see TAdvEditorCore::TypeChar).
+    virtual void TypeChar(char32_t ch);
     // Runs the command later, from the event loop.
     void PostCommand(int command) override;
 
@@ -152,16 +160,16 @@ public:
     void HideCaret() override;
     void ShowCaret() override;
     void RepaintGutter() override;
-    std::string ClipboardText() override;
-    void SetClipboardText(const std::string& text) override;
+    TCompactString ClipboardText() override;
+    void SetClipboardText(TCompactView text) override;
     void Beep() override;
     void DoChange() override;
     void DoStatusChange() override;
     void DoSelectionChange() override;
     void DoScroll() override;
     // Completion hooks: the engine is attached later; without it these do nothing.
-    void CompletionNotifyChar(char ch) override;
-    bool CompletionAutoChange(char ch) override;
+    void CompletionNotifyChar(char32_t ch) override;
+    bool CompletionAutoChange(char32_t ch) override;
     void CompletionShow(int mode) override;
     virtual bool CompletionVisible() const { return false; }
     // Offers a key to a visible completion list; true when the list consumed it.
@@ -172,9 +180,17 @@ public:
     virtual void BeforeHighlight() {}
     virtual void AfterHighlight() {}
 
-    // The text of a display row as the editor draws it (Latin-1 bytes to characters).
-    static QString RowString(std::string_view bytes);
+    // Text to Qt and back. Raw bytes become U+FFFD in a QString (no other program could read them);
+    // from a QString, a surrogate without its other half becomes U+FFFD, or is dropped when asked.
+    static QString ToQString(TCompactView text);
+    static TCompactString FromQString(const QString& text, bool dropLoneSurrogates = false);
+    // The clipboard format that carries the editor's own text exactly (raw bytes included), beside
+    // the plain text that other programs read.
+    static const char* const kClipboardFormat;
     QColor ToQColor(TColor c) const;
+    // The text an input method is composing (drawn at the caret until it is committed).
+    const QString& PreeditText() const { return preedit_; }
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 protected:
     bool event(QEvent* e) override;
@@ -186,6 +202,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
@@ -208,7 +225,15 @@ private:
     void SetScrollRange(TAdvEditScrollBar& bar, int total, int visible);
     void OnBarScroll(TAdvEditScrollBar& bar, int code, std::int32_t& pos);
     void DrawRow(QPainter& p, int row, int from, int to);
-    void DrawRun(QPainter& rp, const QString& text, int firstScreenCol, const TCharAttr& a);
+    void DrawRun(QPainter& rp, TCompactView text, int firstScreenCol, const TCharAttr& a);
+    // One character drawn with the full font (its fallbacks included), squeezed into the cell when
+    // its glyph is wider.
+    void DrawFallbackChar(QPainter& rp, char32_t c, int x, const TCharAttr& a);
+    void DrawBoxCell(QPainter& rp, char32_t c, int x, const QColor& fg);
+    void DrawPreedit(QPainter& p);
+    // How a code point is drawn: its glyph in the raw font (0: no glyph there, or wider than a cell,
+    // so the full font draws it).
+    quint32 GlyphFor(int styleIndex, char32_t c);
     void DrawGutter(QPainter& p);
     void DrawCaret(QPainter& p);
     const QRawFont& RawFontFor(std::uint8_t style);
@@ -233,9 +258,11 @@ private:
     int lineHeight_ = 1;
     int ascent_ = 0;
     QPixmap rowBitmap_;
-    std::string lineBuf_;              // the line being drawn plus its end marker
     std::array<QRawFont, 4> rawFonts_; // by bold / italic
     std::array<bool, 4> rawFontReady_{};
+    std::array<QHash<char32_t, quint32>, 4> glyphCache_; // GlyphFor, by bold / italic
+    QHash<char32_t, qreal> fallbackAdvance_;             // advance of characters the full font draws
+    QString preedit_;                                    // input method composition
     bool fullRepaint_ = true;
 
     // Caret
@@ -247,6 +274,7 @@ private:
 
     // Keys
     bool keyHandled_ = false;
+    char16_t pendingHighSurrogate_ = 0; // first half of a pair whose second half comes next
     bool waitingSecondKey_ = false;
     std::uint16_t firstKey_ = 0;
     std::uint8_t firstShift_ = 0;

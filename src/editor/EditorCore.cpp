@@ -1,8 +1,11 @@
+// The display-free code editor: caret, selection, scrolling state, attributes and every command.
+
 #include "EditorCore.h"
 
 #include "AEFuncs.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 // ---- TBasicEditorView -----------------------------------------------------------------------------
 
@@ -55,7 +58,7 @@ struct TAdvEditorCore::TCommandState {
 };
 
 TAdvEditorCore::TAdvEditorCore(IEditorView* view) : view_(nullptr), lines_(this), undo_(this) {
-    tabStops_.assign(static_cast<std::size_t>(maxLineLength_), 0);
+    attrTable_.push_back(DefaultAttr);
     SetView(view);
 }
 
@@ -77,10 +80,8 @@ void TAdvEditorCore::LowerUpdateLock() {
 }
 
 void TAdvEditorCore::EnsureLineLength(int n) {
-    if (n > maxLineLength_) {
+    if (n >= maxLineLength_)
         maxLineLength_ = n + 1;
-        tabStops_.resize(static_cast<std::size_t>(maxLineLength_), 0);
-    }
 }
 
 void TAdvEditorCore::TextReset() {
@@ -292,104 +293,196 @@ TCellPos TAdvEditorCore::OffsetToCaret(TTextPos pos) const {
     return {lines_.RowLength(lastRow), lastRow};
 }
 
-void TAdvEditorCore::ReplaceText(TTextPos pos, TTextPos deleteLen, std::string_view insert) {
-    lines_.ReplaceText(pos, deleteLen, insert);
+void TAdvEditorCore::ReplaceText(TTextPos pos, TTextPos deleteLen, TCompactView insert, bool verbatim) {
+    lines_.ReplaceText(pos, deleteLen, insert, verbatim);
 }
 
 namespace {
 // Text between two linear positions of the whole text.
-std::string TextBetween(const TAdvLines& lines, TTextPos a, TTextPos b) {
-    std::string r;
+TCompactString TextBetween(const TAdvLines& lines, TTextPos a, TTextPos b) {
+    TCompactString r;
     if (b <= a)
         return r;
     r.reserve(static_cast<std::size_t>(b - a));
     int line = lines.LineAtOffset(a);
     TTextPos pos = lines.LineOffset(line);
+    const TCompactView crlf(U"\r\n");
     while (pos < b && line < lines.Count()) {
-        const std::string& t = lines.LineRef(line);
-        const TTextPos segEnd = pos + static_cast<TTextPos>(t.size()) + 2;
+        const TCompactView t = lines.LineView(line);
         const auto len = static_cast<TTextPos>(t.size());
+        const TTextPos segEnd = pos + len + 2;
         const TTextPos from = std::max(a, pos) - pos;
         const TTextPos to = std::min(b, segEnd) - pos;
         if (from < len)
-            r.append(t, static_cast<std::size_t>(from), static_cast<std::size_t>(std::min(to, len) - from));
+            r.append(
+                t.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(std::min(to, len) - from)));
         // The part of the line break in the range: CR LF, CR alone or LF alone.
         const TTextPos brFrom = std::max(from, len), brTo = std::min<TTextPos>(to, len + 2);
         if (brFrom < brTo)
-            r.append(&"\r\n"[brFrom - len], static_cast<std::size_t>(brTo - brFrom));
+            r.append(
+                crlf.substr(static_cast<std::size_t>(brFrom - len), static_cast<std::size_t>(brTo - brFrom)));
         pos = segEnd;
         ++line;
     }
     return r;
 }
 
-// Line breaks of any kind (CR LF, LF CR, CR, LF) become CR LF; a NUL ends the text.
-std::string NormalizeBreaks(std::string_view s) {
-    const std::size_t nul = s.find('\0');
-    if (nul != std::string_view::npos)
-        s = s.substr(0, nul);
-    std::string r;
+// Whether every line break of s is a CR LF and s holds no NUL (nothing for NormalizeBreaks to do).
+bool IsNormalized(TCompactView s) {
+    if (s.find(U'\0') != TCompactView::npos)
+        return false;
+    const std::size_t n = s.size();
+    for (std::size_t p = 0;;) {
+        const auto q = s.Visit([&](const auto* base, std::size_t len) {
+            return static_cast<std::size_t>(FindLineBreak(base + p, base + len) - base);
+        });
+        if (q == n)
+            return true;
+        if (s[q] != U'\r' || q + 1 == n || s[q + 1] != U'\n')
+            return false;
+        p = q + 2;
+    }
+}
+
+// Line breaks of any kind (CR LF, LF CR, CR, LF) become CR LF; a NUL ends the text. A text that is
+// already so comes back as it is.
+TCompactString NormalizeBreaks(TCompactString&& text) {
+    if (IsNormalized(text))
+        return std::move(text);
+    const TCompactView s = text.View().substr(0, text.find(U'\0'));
+    TCompactString r;
     r.reserve(s.size() + s.size() / 32 + 16);
-    const char* p = s.data();
-    const char* const end = p + s.size();
-    while (p < end) {
-        const char* q = FindLineBreak(p, end);
-        r.append(p, static_cast<std::size_t>(q - p));
-        if (q == end)
+    std::size_t p = 0;
+    const std::size_t n = s.size();
+    while (p < n) {
+        const auto q = s.Visit([&](const auto* base, std::size_t len) {
+            return static_cast<std::size_t>(FindLineBreak(base + p, base + len) - base);
+        });
+        r.append(s.substr(p, q - p));
+        if (q == n)
             break;
-        r += "\r\n";
-        const char other = *q == '\r' ? '\n' : '\r';
+        r += U"\r\n";
+        const char32_t other = s[q] == U'\r' ? U'\n' : U'\r';
         p = q + 1;
-        if (p < end && *p == other)
+        if (p < n && s[p] == other)
             ++p;
     }
     return r;
 }
 
 // Tabs expanded; the string itself when it has none.
-std::string WithoutTabs(std::string s, int tabWidth) {
-    if (s.find('\t') == std::string::npos)
+TCompactString WithoutTabs(TCompactString s, int tabWidth) {
+    if (s.find(U'\t') == TCompactString::npos)
         return s;
     return ExpandTabs(s, tabWidth);
-}
-
-int LeadingSpaces(std::string_view s) {
-    const std::size_t i = s.find_first_not_of(' ');
-    return static_cast<int>(i == std::string_view::npos ? s.size() : i);
 }
 } // namespace
 
 // ---- Attributes -------------------------------------------------------------------------------------
 
 void TAdvEditorCore::PrepareLineAttrs(int line, int row, int rowOffset, int rowLength, int, int,
-                                      const std::string& text) {
-    const int count = static_cast<int>(text.size()) + 1;
-    if (count != attrCount_) {
-        attrCount_ = count;
-        selMarks_.resize(static_cast<std::size_t>(count));
-    }
+                                      bool withMarker) {
+    const bool exists = line >= 0 && line < lines_.Count();
+    attrCount_ = (exists ? lines_.LineLength(line) : 0) + (withMarker ? 1 : 0) + 1;
     MarkSelection(row, rowOffset, rowLength);
-    if (line < 0 || line >= lines_.Count())
+    if (!exists)
         return;
     TParagraph& p = lines_.Paragraph(line);
     if (!p.NeedsHighlight)
         return;
-    p.Attrs.assign(static_cast<std::size_t>(attrCount_), DefaultAttr);
-    if (OnHighlight) {
-        OnHighlight(*this, text, p.Attrs, selMarks_, line);
-        p.Attrs.resize(static_cast<std::size_t>(attrCount_), DefaultAttr); // the handler keeps the length
-    }
     p.NeedsHighlight = false;
+    p.Attrs.clear();
+    if (!OnHighlight && !OnHighlightIndexes)
+        return; // every character keeps the default
+    const auto count = static_cast<std::size_t>(attrCount_);
+    hookText_.clear();
+    p.Text.View().AppendTo(hookText_);
+    if (withMarker)
+        hookText_.push_back(kEndMarker);
+    if (OnHighlightIndexes) {
+        p.Attrs.assign(count, 0);
+        OnHighlightIndexes(*this, hookText_, p.Attrs, line);
+        p.Attrs.resize(count, 0); // the handler keeps the length
+    } else {
+        attrTable_[0] = DefaultAttr;
+        hookAttrs_.assign(count, DefaultAttr);
+        OnHighlight(*this, hookText_, hookAttrs_, SelMarks(), line);
+        hookAttrs_.resize(count, DefaultAttr);
+        // Stored as table indexes; runs of one attribute are looked up once.
+        TLineIndexAttrs indexes(count, 0);
+        for (std::size_t i = 0; i < count;) {
+            const TCharAttr& a = hookAttrs_[i];
+            std::size_t end = i + 1;
+            while (end < count && hookAttrs_[end] == a)
+                ++end;
+            const std::uint8_t index = a == DefaultAttr ? 0 : AttrIndex(a);
+            std::fill(indexes.begin() + static_cast<std::ptrdiff_t>(i),
+                      indexes.begin() + static_cast<std::ptrdiff_t>(end), index);
+            i = end;
+        }
+        // A table that had to start over made the indexes of this line stale too: look them all up
+        // again in the new table.
+        if (p.NeedsHighlight) {
+            p.NeedsHighlight = false;
+            for (std::size_t i = 0; i < count; ++i)
+                indexes[i] = hookAttrs_[i] == DefaultAttr ? 0 : AttrIndex(hookAttrs_[i]);
+        }
+        p.Attrs = std::move(indexes);
+    }
+    // A line without any colour of its own needs no indexes.
+    if (std::all_of(p.Attrs.begin(), p.Attrs.end(), [](std::uint8_t i) { return i == 0; }))
+        p.Attrs.release();
+}
+
+std::uint8_t TAdvEditorCore::AttrIndex(const TCharAttr& attr) {
+    attrTable_[0] = DefaultAttr;
+    for (std::size_t i = 0; i < attrTable_.size(); ++i)
+        if (attrTable_[i] == attr)
+            return static_cast<std::uint8_t>(i);
+    if (attrTable_.size() >= 256) {
+        // The table is full: it starts over and every line's indexes are recomputed when drawn.
+        attrTable_.resize(1);
+        lines_.MarkAllForHighlight();
+        Invalidate();
+    }
+    attrTable_.push_back(attr);
+    return static_cast<std::uint8_t>(attrTable_.size() - 1);
+}
+
+TCharAttr TAdvEditorCore::AttrAt(std::uint8_t index) const {
+    if (index == 0 || index >= attrTable_.size())
+        return DefaultAttr;
+    return attrTable_[index];
+}
+
+TCharAttr TAdvEditorCore::CharAttr(int line, int col) const {
+    if (line < 0 || line >= lines_.Count() || col < 0)
+        return DefaultAttr;
+    const TLineIndexAttrs& a = lines_.Paragraph(line).Attrs;
+    return static_cast<std::size_t>(col) < a.size() ? AttrAt(a[static_cast<std::size_t>(col)]) : DefaultAttr;
+}
+
+const TSelAttrs& TAdvEditorCore::SelMarks() const {
+    if (!selMarksValid_) {
+        selMarks_.assign(static_cast<std::size_t>(std::max(attrCount_, 0)), 0);
+        if (selMarkFrom_ <= selMarkTo_)
+            std::fill(selMarks_.begin() + selMarkFrom_, selMarks_.begin() + selMarkTo_ + 1, 1);
+        selMarksValid_ = true;
+    }
+    return selMarks_;
 }
 
 void TAdvEditorCore::MarkSelection(int row, int rowOffset, int rowLength) {
-    std::fill(selMarks_.begin(), selMarks_.end(), 0);
+    selMarkFrom_ = 0;
+    selMarkTo_ = -1;
+    selMarksValid_ = false;
     if (!selActive_)
         return;
     auto mark = [&](int from, int to) {
         if (from < 0 || to < from || from >= attrCount_ || to >= attrCount_)
             return;
-        std::fill(selMarks_.begin() + from, selMarks_.begin() + to + 1, 1);
+        selMarkFrom_ = from;
+        selMarkTo_ = to;
     };
     const int o = rowOffset, n = rowLength;
     if (selStart_.Row == row && selEnd_.Row == row)
@@ -465,7 +558,7 @@ void TAdvEditorCore::ClearSelection() {
                               std::max(prevSelEnd_.Row, selEnd_.Row));
 }
 
-std::string TAdvEditorCore::GetSelText() {
+TCompactString TAdvEditorCore::GetSelText() {
     if (!selActive_)
         return {};
     const int rows = lines_.TotalRows();
@@ -479,7 +572,7 @@ std::string TAdvEditorCore::GetSelText() {
 }
 
 void TAdvEditorCore::DeleteSelection() {
-    std::string s = GetSelText();
+    TCompactString s = GetSelText();
     SetSelActive(false);
     if (s.empty())
         return;
@@ -497,14 +590,14 @@ void TAdvEditorCore::DeleteSelection() {
     view_->ShowCaret();
 }
 
-void TAdvEditorCore::ReplaceSelection(std::string_view text) {
+void TAdvEditorCore::ReplaceSelection(TCompactView text) {
     BeginUpdate();
     TUndoBuffer::BeginGroup(*this);
     const TTextPos start = CaretToOffset(selStart_.Col, selStart_.Row);
     DeleteSelection();
     if (!text.empty()) {
         InsertAtCaret(text);
-        SelectRange(start, static_cast<TTextPos>(NormalizeBreaks(text).size()));
+        SelectRange(start, static_cast<TTextPos>(NormalizeBreaks(TCompactString(text)).size()));
     }
     TUndoBuffer::EndGroup(*this);
     EndUpdate();
@@ -534,16 +627,17 @@ void TAdvEditorCore::PadToCaret() {
     while (caretY_ > lines_.TotalRows() - 1) {
         rows = lines_.TotalRows();
         if (rows >= 1)
-            undo_.Add(std::make_unique<TReLineUndo>(this, l, rows - 1, "\r\n"));
+            undo_.Add(std::make_unique<TReLineUndo>(this, l, rows - 1, U"\r\n"));
         lines_.Add({});
         l = 0;
     }
     const int len = lines_.RowLength(caretY_);
     if (len < caretX_) {
-        const std::string pad = Spaces(caretX_ - len);
+        const TCompactString pad = Spaces(caretX_ - len);
         const TLineCol target = lines_.RowColToLineCol(caretX_, caretY_);
         undo_.Add(std::make_unique<TReLineUndo>(this, len, caretY_, pad));
-        lines_.PutRow(caretY_, std::string(lines_.RowView(caretY_)) + pad);
+        const TLineCol rowEnd = lines_.RowColToLineCol(len, caretY_);
+        lines_.EditLineLocked(rowEnd.Line, rowEnd.Col, 0, pad);
         // Re-wrapping may cut the padded row before the caret (a column beyond the wrap column, or
         // a row that is not its line's last): the caret goes to the same place in the line, so that
         // it stands within its row for the edit that follows.
@@ -557,21 +651,25 @@ void TAdvEditorCore::PadToCaret() {
     view_->SetScrollBarPosition(true, topRow_);
 }
 
-void TAdvEditorCore::InsertText(std::string_view text) {
+void TAdvEditorCore::InsertText(TCompactView text) {
+    InsertText(TCompactString(text));
+}
+
+void TAdvEditorCore::InsertText(TCompactString&& text) {
     BeginUpdate();
-    std::string s = WithoutTabs(NormalizeBreaks(text), Options.TabWidth);
+    TCompactString s = WithoutTabs(NormalizeBreaks(std::move(text)), Options.TabWidth);
     DeleteSelection();
     InsertNormalized(std::move(s));
     EndUpdate();
     view_->SetScrollBarPosition(true, topRow_);
 }
 
-void TAdvEditorCore::InsertAtCaret(std::string_view text) {
+void TAdvEditorCore::InsertAtCaret(TCompactView text) {
     // The text goes in as the whole text would hold it, so that its undo record matches exactly.
-    InsertNormalized(WithoutTabs(NormalizeBreaks(text), Options.TabWidth));
+    InsertNormalized(WithoutTabs(NormalizeBreaks(TCompactString(text)), Options.TabWidth));
 }
 
-void TAdvEditorCore::InsertNormalized(std::string s) {
+void TAdvEditorCore::InsertNormalized(TCompactString s) {
     view_->HideCaret();
     BeginUpdate();
     PadToCaret();
@@ -579,7 +677,7 @@ void TAdvEditorCore::InsertNormalized(std::string s) {
     const auto length = static_cast<TTextPos>(s.size());
     // The record takes its position from the text before the insertion.
     auto record = std::make_unique<TInsertUndo>(this, caretX_, caretY_, std::move(s));
-    ReplaceText(p, 0, record->Text);
+    ReplaceText(p, 0, record->Text, true);
     undo_.Add(std::move(record));
     const TCellPos c = OffsetToCaret(p + length);
     SetCaret(c.Col, c.Row);
@@ -600,79 +698,95 @@ int TAdvEditorCore::NextTabStop(int col) const {
 }
 
 int TAdvEditorCore::SmartTabStop(int col, int row, TTabStopMode mode) {
-    std::fill(tabStops_.begin(), tabStops_.end(), 0);
-    const int m = static_cast<int>(tabStops_.size());
-    auto mark = [&](int i) {
-        if (i >= 0 && i < m)
-            tabStops_[static_cast<std::size_t>(i)] = 1;
-    };
-    auto marked = [&](int i) { return i >= 0 && i < m && tabStops_[static_cast<std::size_t>(i)] != 0; };
     const int span = 2 * visibleRows_;
-    if (mode == TTabStopMode::Tab) {
-        if (Options.SmartTabs) {
-            int p = 1;
-            for (int r = row - 1, n = 0; r >= 0 && n < span; --r, ++n) {
-                const std::string t = TrimRightSpaces(lines_.RowView(r));
-                const int len = static_cast<int>(t.size());
-                if (len > 0)
-                    mark(len - 1);
-                bool found = false;
-                for (; p <= len; ++p) {
-                    if (t[static_cast<std::size_t>(p - 1)] == ' ') {
-                        mark(p - 1);
-                        if (p >= col)
-                            found = true;
-                    }
-                }
-                if (found || p >= maxLineLength_ / 4)
-                    break;
-            }
-        }
-        for (int i = std::max(col + 1, 1); i < m; ++i)
-            if (!marked(i) && marked(i - 1))
-                return i;
-    } else {
+    if (mode == TTabStopMode::FirstNonBlank) {
+        // The first column at or after col that is not a space of the reference line: the line of
+        // the row, or the nearest non-empty line above it.
+        if (col >= maxLineLength_)
+            return NextTabStop(col);
+        if (col < 0)
+            return col;
         const TRowLine rl = lines_.RowToLine(row);
         int line = rl.Line >= 0 ? rl.Line : lines_.Count() - 1;
         for (int n = 0; line >= 0 && n < span + 1; --line, ++n) {
-            const std::string& t = lines_.LineRef(line);
+            const TCompactView t = lines_.LineView(line);
             if (t.empty())
                 continue;
-            for (int i = 0; i < static_cast<int>(t.size()); ++i)
-                if (t[static_cast<std::size_t>(i)] == ' ')
-                    mark(i);
-            break;
+            const std::size_t j = t.find_first_not_of(U' ', static_cast<std::size_t>(col));
+            return j == TCompactView::npos ? std::max(col, static_cast<int>(t.size())) : static_cast<int>(j);
         }
-        for (int i = col + 1; i <= m; ++i)
-            if (!marked(i - 1))
-                return i - 1;
+        return col;
     }
+    // Tab mode. The marks cover the columns of the rows scanned (and one more): beyond them no column
+    // can be a word start after blanks.
+    std::vector<std::uint8_t>& stops = tabStops_;
+    stops.assign(2, 0);
+    auto mark = [&](int i) {
+        if (i < 0 || i >= maxLineLength_)
+            return;
+        if (static_cast<std::size_t>(i) + 2 > stops.size())
+            stops.resize(static_cast<std::size_t>(i) + 2, 0);
+        stops[static_cast<std::size_t>(i)] = 1;
+    };
+    auto marked = [&](int i) {
+        return i >= 0 && static_cast<std::size_t>(i) < stops.size() &&
+               stops[static_cast<std::size_t>(i)] != 0;
+    };
+    if (Options.SmartTabs) {
+        int p = 1;
+        for (int r = row - 1, n = 0; r >= 0 && n < span; --r, ++n) {
+            const TCompactView rt = lines_.RowView(r);
+            const std::size_t last = rt.find_last_not_of(U' ');
+            const TCompactView t = rt.substr(0, last == TCompactView::npos ? 0 : last + 1);
+            const int len = static_cast<int>(t.size());
+            if (len > 0)
+                mark(len - 1);
+            bool found = false;
+            for (; p <= len; ++p) {
+                if (t[static_cast<std::size_t>(p - 1)] == U' ') {
+                    mark(p - 1);
+                    if (p >= col)
+                        found = true;
+                }
+            }
+            if (found || p >= maxLineLength_ / 4)
+                break;
+        }
+    }
+    const int end = static_cast<int>(stops.size());
+    for (int i = std::max(col + 1, 1); i < end; ++i)
+        if (!marked(i) && marked(i - 1))
+            return i;
     return NextTabStop(col);
 }
 
 int TAdvEditorCore::SmartBackspaceColumn(int col, int row) {
-    const std::string t = TrimRightSpaces(lines_.RowView(row));
+    const TCompactView rt = lines_.RowView(row);
+    const std::size_t lastChar = rt.find_last_not_of(U' ');
+    const TCompactView t = rt.substr(0, lastChar == TCompactView::npos ? 0 : lastChar + 1);
     const int len = static_cast<int>(t.size());
     const bool allSpaces = LeadingSpaces(t) >= std::min(col, len);
-    if (!allSpaces || (col < len && t[static_cast<std::size_t>(col)] == ' '))
+    if (!allSpaces || (col < len && t[static_cast<std::size_t>(col)] == U' '))
         return col - 1;
-    std::fill(tabStops_.begin(), tabStops_.end(), 0);
-    tabStops_[0] = 1;
+    // Marks: column 0 and the first non-blank column of each row above, within the blanks left of
+    // the row below it.
+    std::vector<std::uint8_t>& stops = tabStops_;
+    stops.assign(static_cast<std::size_t>(std::max(col, 0)) + 1, 0);
+    stops[0] = 1;
     int limit = col - 1;
     for (int r = row - 1, n = 0; r >= 0 && n < 2 * visibleRows_; --r, ++n) {
-        const std::string_view rt = lines_.RowView(r);
-        const std::string_view head = rt.substr(0, static_cast<std::size_t>(std::max(limit, 0)));
-        const std::size_t j = head.find_first_not_of(' ');
-        if (j != std::string_view::npos) {
-            if (j < tabStops_.size())
-                tabStops_[j] = 1;
+        const TCompactView head = lines_.RowView(r).substr(0, static_cast<std::size_t>(std::max(limit, 0)));
+        const std::size_t j = head.find_first_not_of(U' ');
+        if (j != TCompactView::npos) {
+            if (j < stops.size())
+                stops[j] = 1;
             limit = static_cast<int>(j) + 1;
         }
         if (limit <= 1)
             break;
     }
-    for (int i = std::min(col, static_cast<int>(tabStops_.size()) - 1); i > 0; --i)
-        if (tabStops_[static_cast<std::size_t>(i)])
+    for (int i = std::min(col, static_cast<int>(stops.size()) - 1); i > 0; --i)
+        if (stops[static_cast<std::size_t>(i)])
             return i;
     return 0;
 }
@@ -684,25 +798,74 @@ void TAdvEditorCore::Undo() {
 }
 
 void TAdvEditorCore::Redo() {
-    throw EAdvEditError("Redo not yet implemented");
+    undo_.Redo();
+}
+
+TEditorState TAdvEditorCore::SaveState() const {
+    return {{caretX_, caretY_}, selActive_, selStart_, selEnd_, anchor_};
+}
+
+void TAdvEditorCore::RestoreState(const TEditorState& state) {
+    selStart_ = state.SelStart;
+    selEnd_ = state.SelEnd;
+    anchor_ = state.Anchor;
+    prevSelStart_ = state.SelStart;
+    prevSelEnd_ = state.SelEnd;
+    SetSelActive(state.SelActive);
+    SetCaret(state.Caret.Col, state.Caret.Row);
+    // The caret goes back exactly where it stood, also where placing it now would be refused (an
+    // undo that changed the text under it left it past a row's end, say).
+    const TCellPos c = state.Caret;
+    const bool rowExists = c.Row >= 0 && (c.Row < lines_.TotalRows() || Options.CaretPastEOF);
+    if (rowExists && c.Col >= 0 && !(c == Caret())) {
+        caretX_ = c.Col;
+        caretY_ = c.Row;
+        view_->CaretMoved();
+        DoStatusChange();
+    }
+    Invalidate();
 }
 
 // ---- Command executor -------------------------------------------------------------------------------
 
+bool TAdvEditorCore::IsTypable(char32_t ch) {
+    // Control characters are not typed; neither are surrogates (a keyboard that sends half a pair
+    // has sent nothing yet), which also keeps raw-byte code points out of typed text.
+    return ch >= 32 && ch <= 0x10FFFF && !(ch >= 0xD800 && ch <= 0xDFFF);
+}
+
 void TAdvEditorCore::ExecuteCommand(int command) {
+    Execute(command, command >= 0 && command <= ecLastChar ? static_cast<char32_t>(command) : 0);
+}
+
+void TAdvEditorCore::TypeChar(char32_t ch) {
+    if (ch <= static_cast<char32_t>(ecLastChar))
+        Execute(static_cast<int>(ch), ch);
+    else
+        Execute(ecChar, ch);
+}
+
+void TAdvEditorCore::Execute(int command, char32_t ch) {
     view_->HideCaret();
     struct ShowGuard {
         IEditorView* v;
         ~ShowGuard() { v->ShowCaret(); }
     } guard{view_};
     if (recording_ && groupDepth_ == 0 && command != ecRecordMacro && command != ecBeginGroup) {
-        recorded_ += static_cast<char>(command & 0xFF);
-        recorded_ += static_cast<char>((command >> 8) & 0xFF);
+        auto unit = [this](std::uint32_t v) {
+            recorded_ += static_cast<char>(v & 0xFF);
+            recorded_ += static_cast<char>((v >> 8) & 0xFF);
+        };
+        unit(static_cast<std::uint32_t>(command));
+        if (command == ecChar) {
+            unit(ch & 0xFFFF);
+            unit(ch >> 16);
+        }
     }
     TCommandState st;
     st.Col = caretX_;
     st.Row = caretY_;
-    RunCommand(command, st);
+    RunCommand(command, ch, st);
     if (st.Early)
         return;
     if (st.PlainMove)
@@ -716,9 +879,9 @@ void TAdvEditorCore::RunSequence(std::initializer_list<int> commands) {
         ExecuteCommand(c);
 }
 
-void TAdvEditorCore::RunCommand(int c, TCommandState& st) {
-    if (c >= 0 && c <= ecLastChar) {
-        CmdChar(static_cast<char>(c), st);
+void TAdvEditorCore::RunCommand(int c, char32_t ch, TCommandState& st) {
+    if ((c >= 0 && c <= ecLastChar) || c == ecChar) {
+        CmdChar(ch, st);
         return;
     }
     switch (c) {
@@ -756,7 +919,7 @@ void TAdvEditorCore::RunCommand(int c, TCommandState& st) {
         break;
     case ecSelectWord:
         if (!selActive_ && st.Row >= 0 && st.Row < lines_.TotalRows()) {
-            const std::string t = lines_.GetRow(st.Row) + " ";
+            const TCompactString t = lines_.GetRow(st.Row) + U" ";
             const TWordBounds wb = WordBounds(t, st.Col + 1);
             if (!wb.Word.empty()) {
                 ExtendSelection(wb.Start - 1, st.Row);
@@ -810,13 +973,13 @@ void TAdvEditorCore::RunCommand(int c, TCommandState& st) {
         }
         break;
     case ecCopy: {
-        const std::string s = GetSelText();
+        const TCompactString s = GetSelText();
         if (!s.empty())
             view_->SetClipboardText(s);
         break;
     }
     case ecCut: {
-        const std::string s = GetSelText();
+        const TCompactString s = GetSelText();
         if (!s.empty()) {
             view_->SetClipboardText(s);
             DeleteSelection();
@@ -864,6 +1027,8 @@ void TAdvEditorCore::RunCommand(int c, TCommandState& st) {
         break;
     case ecRedo:
         Redo();
+        st.Early = true;
+        break;
     case ecBeginGroup:
         TUndoBuffer::BeginGroup(*this);
         break;
@@ -902,9 +1067,27 @@ void TAdvEditorCore::RunCommand(int c, TCommandState& st) {
         BeginUpdate();
         TUndoBuffer::BeginGroup(*this);
         try {
-            for (std::size_t i = 0; i + 1 < macro.size(); i += 2)
-                ExecuteCommand(static_cast<unsigned char>(macro[i]) |
-                               (static_cast<unsigned char>(macro[i + 1]) << 8));
+            std::size_t i = 0;
+            auto unit = [&]() -> std::uint32_t {
+                if (i + 1 >= macro.size()) {
+                    i = macro.size();
+                    return 0;
+                }
+                const std::uint32_t v =
+                    static_cast<unsigned char>(macro[i]) |
+                    (static_cast<unsigned>(static_cast<unsigned char>(macro[i + 1])) << 8);
+                i += 2;
+                return v;
+            };
+            while (i + 1 < macro.size()) {
+                const auto command = static_cast<int>(unit());
+                if (command == ecChar) {
+                    const std::uint32_t low = unit();
+                    TypeChar(static_cast<char32_t>(low | (unit() << 16)));
+                } else {
+                    ExecuteCommand(command);
+                }
+            }
         } catch (...) {
             TUndoBuffer::EndGroup(*this);
             EndUpdate();
@@ -945,7 +1128,7 @@ void TAdvEditorCore::RunNested(int command) {
     TCommandState st;
     st.Col = caretX_;
     st.Row = caretY_;
-    RunCommand(command, st);
+    RunCommand(command, 0, st);
     if (st.Early)
         return;
     if (st.PlainMove)
@@ -1042,7 +1225,7 @@ void TAdvEditorCore::CmdMove(int c, TCommandState& st) {
 void TAdvEditorCore::CmdWordLeft(bool sel, TCommandState& st) {
     if (lines_.TotalRows() == 0 || st.Row < 0 || st.Row >= lines_.TotalRows())
         return;
-    const std::string_view t = lines_.RowView(st.Row);
+    const TCompactView t = lines_.RowView(st.Row);
     const int col = std::min(st.Col, static_cast<int>(t.size()));
     if (col == 0) {
         if (st.Row > 0) {
@@ -1088,7 +1271,7 @@ void TAdvEditorCore::CmdWordLeft(bool sel, TCommandState& st) {
 void TAdvEditorCore::CmdWordRight(bool sel, TCommandState& st) {
     if (lines_.TotalRows() == 0 || st.Row < 0 || st.Row >= lines_.TotalRows())
         return;
-    const std::string_view t = lines_.RowView(st.Row);
+    const TCompactView t = lines_.RowView(st.Row);
     const int len = static_cast<int>(t.size());
     if (st.Col < len) {
         if (sel && !selActive_)
@@ -1111,7 +1294,7 @@ void TAdvEditorCore::CmdWordRight(bool sel, TCommandState& st) {
         return;
     st.Row += 1;
     st.Col = 0;
-    const std::string_view next = lines_.RowView(st.Row);
+    const TCompactView next = lines_.RowView(st.Row);
     if (!next.empty() && next[0] == ' ') {
         MoveCaret(0, st.Row);
         RunNested(sel ? ecSelWordRight : ecWordRight);
@@ -1144,13 +1327,13 @@ void TAdvEditorCore::AfterRowEdit(int line, int oldRowCount, int row) {
     }
 }
 
-void TAdvEditorCore::CmdChar(char ch, TCommandState& st) {
-    if (static_cast<unsigned char>(ch) < 32)
+void TAdvEditorCore::CmdChar(char32_t ch, TCommandState& st) {
+    if (!IsTypable(ch))
         return;
     st.PlainMove = false;
     st.Early = true;
     PadToCaret();
-    const bool wordChar = IsCompletionWordChar(static_cast<unsigned char>(ch));
+    const bool wordChar = IsCompletionWordChar(ch);
     if (!wordChar)
         view_->CompletionNotifyChar(ch);
     // Typing over a selection replaces it as one undo step.
@@ -1160,25 +1343,22 @@ void TAdvEditorCore::CmdChar(char ch, TCommandState& st) {
     DeleteSelection();
     ComputeCaretLine();
     if (!view_->CompletionAutoChange(ch)) {
-        std::string t = lines_.GetRow(caretY_);
-        const int x = std::min(caretX_, static_cast<int>(t.size()));
+        const int x = std::min(caretX_, lines_.RowLength(caretY_));
         const int line = caretLine_;
         const int oldRows = lines_.Paragraph(line).RowCount;
+        const int col = lines_.RowColToLineCol(x, caretY_).Col;
+        const TCompactString typed(1, ch);
         if (insertMode_) {
-            undo_.Add(std::make_unique<TInsertUndo>(this, x, caretY_, std::string(1, ch)));
-            t.insert(static_cast<std::size_t>(x), 1, ch);
+            undo_.Add(std::make_unique<TInsertUndo>(this, x, caretY_, typed));
+            lines_.EditLineLocked(line, col, 0, typed);
         } else {
-            std::string old;
-            if (x < static_cast<int>(t.size())) {
-                old.assign(1, t[static_cast<std::size_t>(x)]);
-                t[static_cast<std::size_t>(x)] = ch;
-            } else {
-                t += ch;
-            }
-            undo_.Add(std::make_unique<TOverwriteUndo>(this, x, caretY_, old, std::string(1, ch)));
+            TCompactString old;
+            if (x < lines_.RowLength(caretY_))
+                old.push_back(lines_.LineView(line)[static_cast<std::size_t>(col)]);
+            undo_.Add(std::make_unique<TOverwriteUndo>(this, x, caretY_, old, typed));
+            lines_.EditLineLocked(line, col, static_cast<int>(old.size()), typed);
         }
-        lines_.PutRowLocked(caretY_, t);
-        ++caretLineCol_;
+        caretLineCol_ = col + 1;
         AfterRowEdit(line, oldRows, caretY_);
         const TCellPos c = lines_.LineColToRowCol(caretLine_, caretLineCol_);
         SetCaret(c.Col, c.Row);
@@ -1197,27 +1377,27 @@ void TAdvEditorCore::CmdLineBreak(TCommandState& st) {
     PadToCaret();
     ComputeCaretLine();
     const int l = caretLine_;
-    const std::string t = lines_.Get(l);
+    const TCompactView t = lines_.LineView(l);
     const int k = std::min(caretLineCol_, static_cast<int>(t.size()));
-    std::string rest = t.substr(static_cast<std::size_t>(k));
+    const TCompactView rest = t.substr(static_cast<std::size_t>(k));
     int n = 0;
     int col = 0;
     if (Options.AutoIndent) {
         col =
             Options.SmartIndent ? SmartTabStop(0, caretY_, TTabStopMode::FirstNonBlank) : Options.FixedIndent;
-        if (!TrimSpaces(rest).empty()) {
+        if (rest.find_first_not_of(U' ') != TCompactView::npos) {
             const int lead = LeadingSpaces(rest);
-            if (col - lead > 0) {
+            if (col - lead > 0)
                 n = col - lead;
-                rest = Spaces(n) + rest;
-            }
         }
     }
     TUndoBuffer::BeginGroup(*this);
-    undo_.Add(std::make_unique<TInsertUndo>(this, caretX_, caretY_, "\r\n" + Spaces(n)));
-    lines_.PutLocked(l, t.substr(0, static_cast<std::size_t>(k)));
-    lines_.Insert(l + 1, rest);
-    const int row = lines_.FirstRow(l + 1);
+    undo_.Add(std::make_unique<TInsertUndo>(this, caretX_, caretY_, TCompactView(U"\r\n") + Spaces(n)));
+    if (l < lines_.Count())
+        lines_.SplitLineLocked(l, k, n);
+    else
+        lines_.Insert(l, {}); // no line at all yet
+    const int row = lines_.FirstRow(std::min(l + 1, lines_.Count() - 1));
     TUndoBuffer::EndGroup(*this);
     RecalcMetrics();
     RepaintFrom(lines_.FirstRow(l));
@@ -1230,15 +1410,17 @@ void TAdvEditorCore::JoinLines(int line) {
     TUndoBuffer::BeginGroup(*this);
     undo_.Add(std::make_unique<TCaretUndo>(this, caretX_, caretY_));
     const int fr = lines_.FirstRow(line);
-    const std::string a = lines_.Get(line);
-    const std::string b = lines_.Get(line + 1);
-    undo_.Add(std::make_unique<TDeleteUndo>(this, 0, fr, a + "\r\n" + b + "\r\n"));
-    undo_.Add(std::make_unique<TInsertUndo>(this, 0, fr, a + b + "\r\n"));
+    const TCompactView a = lines_.LineView(line);
+    const TCompactView b = lines_.LineView(line + 1);
+    const int joinCol = static_cast<int>(a.size());
+    undo_.Add(std::make_unique<TDeleteUndo>(this, 0, fr, a + U"\r\n" + b + U"\r\n"));
+    undo_.Add(std::make_unique<TInsertUndo>(this, 0, fr, a + b + U"\r\n"));
     TUndoBuffer::EndGroup(*this);
-    lines_.PutLocked(line, a + b);
+    const TCompactString tail(b);
+    lines_.EditLineLocked(line, joinCol, 0, tail);
     lines_.Delete(line + 1);
     EndUpdate();
-    const TCellPos c = lines_.LineColToRowCol(line, static_cast<int>(a.size()));
+    const TCellPos c = lines_.LineColToRowCol(line, joinCol);
     SetCaret(c.Col, c.Row);
 }
 
@@ -1264,10 +1446,8 @@ void TAdvEditorCore::CmdBackspace(TCommandState& st) {
                 return;
             JoinLines(l - 1);
         } else {
-            std::string t = lines_.Get(l);
-            const std::string removed(1, t[static_cast<std::size_t>(k - 1)]);
-            t.erase(static_cast<std::size_t>(k - 1), 1);
-            lines_.PutLocked(l, t);
+            const TCompactString removed(lines_.LineView(l).substr(static_cast<std::size_t>(k - 1), 1));
+            lines_.EditLineLocked(l, k - 1, 1, {});
             caretLineCol_ = k - 1;
             const TCellPos c = lines_.LineColToRowCol(l, k - 1);
             SetCaret(c.Col, c.Row);
@@ -1280,15 +1460,15 @@ void TAdvEditorCore::CmdBackspace(TCommandState& st) {
     }
     int target = Options.SmartBackspace ? SmartBackspaceColumn(col, row) : col - 1;
     target = std::clamp(target, 0, col - 1);
-    std::string t = lines_.GetRow(row);
+    const TCompactView t = lines_.RowView(row);
     const int end = std::min(col, static_cast<int>(t.size()));
     if (target >= end)
         return;
-    const std::string removed =
-        t.substr(static_cast<std::size_t>(target), static_cast<std::size_t>(end - target));
-    t.erase(static_cast<std::size_t>(target), static_cast<std::size_t>(end - target));
+    const TCompactString removed(
+        t.substr(static_cast<std::size_t>(target), static_cast<std::size_t>(end - target)));
     const int oldRows = lines_.Paragraph(l).RowCount;
-    lines_.PutRowLocked(row, t);
+    const int lineCol = lines_.RowColToLineCol(target, row).Col;
+    lines_.EditLineLocked(l, lineCol, end - target, {});
     caretLineCol_ -= end - target;
     const TCellPos c = lines_.LineColToRowCol(l, caretLineCol_);
     SetCaret(c.Col, c.Row);
@@ -1311,14 +1491,14 @@ void TAdvEditorCore::CmdDeleteChar(TCommandState& st) {
     ComputeCaretLine();
     const int l = caretLine_;
     const int k = caretLineCol_;
-    std::string t = lines_.GetRow(caretY_);
     const int x = caretX_;
-    if (x < static_cast<int>(t.size())) {
+    if (x < lines_.RowLength(caretY_)) {
         const int oldRows = lines_.Paragraph(l).RowCount;
-        undo_.Add(
-            std::make_unique<TDeleteUndo>(this, x, caretY_, std::string(1, t[static_cast<std::size_t>(x)])));
-        t.erase(static_cast<std::size_t>(x), 1);
-        lines_.PutRowLocked(caretY_, t);
+        const int lineCol = lines_.RowColToLineCol(x, caretY_).Col;
+        undo_.Add(std::make_unique<TDeleteUndo>(
+            this, x, caretY_,
+            TCompactString(lines_.LineView(l).substr(static_cast<std::size_t>(lineCol), 1))));
+        lines_.EditLineLocked(l, lineCol, 1, {});
         AfterRowEdit(l, oldRows, caretY_);
         // When the line re-wraps into fewer rows, the caret's row may be gone (the last row of the
         // text): it follows its place in the line instead of staying below the text.
@@ -1332,11 +1512,10 @@ void TAdvEditorCore::CmdDeleteChar(TCommandState& st) {
     if (caretY_ >= lines_.TotalRows() - 1)
         return;
     if (k < lines_.LineLength(l)) {
-        std::string line = lines_.Get(l);
-        undo_.Add(std::make_unique<TDeleteUndo>(this, caretX_, caretY_,
-                                                std::string(1, line[static_cast<std::size_t>(k)])));
-        line.erase(static_cast<std::size_t>(k), 1);
-        lines_.PutLocked(l, line);
+        undo_.Add(std::make_unique<TDeleteUndo>(
+            this, caretX_, caretY_,
+            TCompactString(lines_.LineView(l).substr(static_cast<std::size_t>(k), 1))));
+        lines_.EditLineLocked(l, k, 1, {});
         const TCellPos c = lines_.LineColToRowCol(l, k);
         SetCaret(c.Col, c.Row);
     } else if (l + 1 < lines_.Count()) {
@@ -1369,9 +1548,8 @@ void TAdvEditorCore::CmdTab(TCommandState& st) {
     const int l = caretLine_;
     const int oldRows = lines_.Paragraph(l).RowCount;
     undo_.Add(std::make_unique<TInsertTabUndo>(this, caretX_, caretY_, Spaces(n)));
-    std::string t = lines_.GetRow(caretY_);
-    t.insert(static_cast<std::size_t>(std::min(caretX_, static_cast<int>(t.size()))), Spaces(n));
-    lines_.PutRowLocked(caretY_, t);
+    const int x = std::min(caretX_, lines_.RowLength(caretY_));
+    lines_.EditLineLocked(l, lines_.RowColToLineCol(x, caretY_).Col, 0, Spaces(n));
     caretLineCol_ += n;
     AfterRowEdit(l, oldRows, caretY_);
     DoChange();
@@ -1405,14 +1583,14 @@ void TAdvEditorCore::CmdBlockIndent(bool indent, TCommandState& st) {
     BeginUpdate();
     if (indent) {
         undo_.Add(std::make_unique<TIndentUndo>(this, first, last, amount));
-        lines_.EditLines(first, last, [amount](int, std::string& t) {
+        lines_.EditLines(first, last, [amount](int, TCompactString& t) {
             if (amount <= 0)
                 return false;
-            t.insert(0, static_cast<std::size_t>(amount), ' ');
+            t.insert(0, static_cast<std::size_t>(amount), U' ');
             return true;
         });
     } else {
-        lines_.EditLines(first, last, [this, amount](int i, std::string& t) {
+        lines_.EditLines(first, last, [this, amount](int i, TCompactString& t) {
             const int m = std::min(amount, LeadingSpaces(t));
             undo_.Add(std::make_unique<TUnindentUndo>(this, i, m));
             if (m <= 0)
@@ -1448,10 +1626,8 @@ void TAdvEditorCore::CmdBlockIndent(bool indent, TCommandState& st) {
 void TAdvEditorCore::CmdCase(int c) {
     if (!selActive_)
         return;
-    const std::string s = GetSelText();
+    const TCompactString s = GetSelText();
     if (s.empty())
         return;
-    ReplaceSelection(c == ecUpperCase   ? AnsiUpperCase(s)
-                     : c == ecLowerCase ? AnsiLowerCase(s)
-                                        : ToggleCase(s));
+    ReplaceSelection(c == ecUpperCase ? UpperCase(s) : c == ecLowerCase ? LowerCase(s) : ToggleCase(s));
 }

@@ -4,6 +4,9 @@
 // scroll origin, and runs every movement and editing command (ExecuteCommand). Whatever only a view
 // can do (painting, the platform caret, scroll bars, the clipboard, posting a command for later) goes
 // through IEditorView, which the editor widget implements.
+//
+// Text is Unicode: a character is one code point (TCompactString), typed with TypeChar or, for code
+// points below 256, with the character commands 0..255.
 
 #include "AEAtoms.h"
 #include "AECmd.h"
@@ -48,8 +51,8 @@ public:
     virtual void HideCaret() = 0;
     virtual void ShowCaret() = 0;
     virtual void RepaintGutter() = 0;
-    virtual std::string ClipboardText() = 0;
-    virtual void SetClipboardText(const std::string& text) = 0;
+    virtual TCompactString ClipboardText() = 0;
+    virtual void SetClipboardText(TCompactView text) = 0;
     // Run the command later, from the event loop.
     virtual void PostCommand(int command) = 0;
     virtual void Beep() = 0;
@@ -63,8 +66,8 @@ public:
 
     // Completion hooks: a typed character (or 8 for Backspace), the auto-change offer (true when it
     // replaced the word itself), and the two completion commands (mode 0 identifiers, 1 templates).
-    virtual void CompletionNotifyChar(char ch) = 0;
-    virtual bool CompletionAutoChange(char ch) = 0;
+    virtual void CompletionNotifyChar(char32_t ch) = 0;
+    virtual bool CompletionAutoChange(char32_t ch) = 0;
     virtual void CompletionShow(int mode) = 0;
 };
 
@@ -85,16 +88,16 @@ public:
     void HideCaret() override {}
     void ShowCaret() override {}
     void RepaintGutter() override { ++GutterPaints; }
-    std::string ClipboardText() override { return Clipboard; }
-    void SetClipboardText(const std::string& text) override { Clipboard = text; }
+    TCompactString ClipboardText() override { return Clipboard; }
+    void SetClipboardText(TCompactView text) override { Clipboard = text; }
     void PostCommand(int command) override { Posted.push_back(command); }
     void Beep() override { ++Beeps; }
     void DoChange() override { ++Changes; }
     void DoStatusChange() override { ++StatusChanges; }
     void DoSelectionChange() override { ++SelectionChanges; }
     void DoScroll() override { ++Scrolls; }
-    void CompletionNotifyChar(char ch) override { CompletionChars.push_back(ch); }
-    bool CompletionAutoChange(char) override { return false; }
+    void CompletionNotifyChar(char32_t ch) override { CompletionChars.push_back(ch); }
+    bool CompletionAutoChange(char32_t) override { return false; }
     void CompletionShow(int) override {}
 
     // Runs the posted commands in order (those posted meanwhile too).
@@ -103,9 +106,9 @@ public:
     // from the core's rows (vertical) or right margin (horizontal) and its visible area.
     int ClampBarPosition(bool vertical, int pos) const;
 
-    std::string Clipboard;
+    TCompactString Clipboard;
     std::deque<int> Posted;
-    std::string CompletionChars;
+    std::u32string CompletionChars;
     int Beeps = 0, Changes = 0, StatusChanges = 0, SelectionChanges = 0, Scrolls = 0, GutterPaints = 0;
     int RowInvalidations = 0, FullInvalidations = 0;
 
@@ -171,7 +174,6 @@ public:
 
     // ---- Geometry set by the view, scroll origin ------------------------------------------------
     int MaxLineLength() const { return maxLineLength_; }
-    const std::vector<std::uint8_t>& TabStops() const { return tabStops_; }
     int TopRow() const { return topRow_; }
     int LeftCol() const { return leftCol_; }
     int VisibleRows() const { return visibleRows_; }
@@ -199,21 +201,41 @@ public:
     TTextPos CaretToOffset(int col, int row) const;
     TCellPos OffsetToCaret(TTextPos pos) const;
     // The whole-text edit of the undo records and block operations (see TAdvLines::ReplaceText).
-    void ReplaceText(TTextPos pos, TTextPos deleteLen, std::string_view insert);
+    void ReplaceText(TTextPos pos, TTextPos deleteLen, TCompactView insert, bool verbatim = false);
 
     // ---- Attributes for painting ----------------------------------------------------------------
-    // Called with (editor, line text + end marker 0xAC, attributes, selection marks, line index).
-    std::function<void(TAdvEditorCore& sender, const std::string& text, TLineAttrs& attrs,
+    // The end-of-line marker that follows a line when its attributes are computed.
+    static constexpr char32_t kEndMarker = 0xAC;
+    // Called with (editor, line text + end marker, attributes, selection marks, line index) when a
+    // stale line is drawn; attrs holds one element per character of the text plus one, each the
+    // default attribute; the handler may change any element but not the length.
+    std::function<void(TAdvEditorCore& sender, std::u32string_view text, TLineAttrs& attrs,
                        const TSelAttrs& selMarks, int line)>
         OnHighlight;
+    // The compact form of the same hook for highlighters that think in token kinds: indexes holds
+    // one attribute-table index per character of the text plus one, all 0 (the default); the handler
+    // writes AttrIndex values. When assigned it is used instead of OnHighlight.
+    std::function<void(TAdvEditorCore& sender, std::u32string_view text, TLineIndexAttrs& indexes, int line)>
+        OnHighlightIndexes;
     // The attribute every character starts with before highlighting (font colour, Color, style).
     TCharAttr DefaultAttr;
+    // The editor's table of distinct attributes: AttrIndex finds or adds one (index 0 is always
+    // DefaultAttr); AttrAt reads one. The table holds 256 entries; when a new attribute finds it full,
+    // it starts over and every line is highlighted again, so indexes are valid only until the next
+    // call of AttrIndex.
+    std::uint8_t AttrIndex(const TCharAttr& attr);
+    TCharAttr AttrAt(std::uint8_t index) const;
+    // The attribute of character col of the line (col = its length: the end marker).
+    TCharAttr CharAttr(int line, int col) const;
     int AttrCount() const { return attrCount_; }
-    const TSelAttrs& SelMarks() const { return selMarks_; }
-    // Sizes AttrCount to text + 1, marks the selection of the row and, when the line is stale,
-    // recomputes its attributes through OnHighlight.
+    // The selection flags of the row last prepared, one per position of AttrCount.
+    const TSelAttrs& SelMarks() const;
+    // Whether position i of the line last prepared is marked selected (the same as SelMarks()[i]).
+    bool SelectedAt(int i) const { return selMarkFrom_ <= i && i <= selMarkTo_; }
+    // Sizes AttrCount to the line's length + 1 (+ 1 more with the end marker), marks the selection of
+    // the row and, when the line is stale, recomputes its attributes through the highlighter hook.
     void PrepareLineAttrs(int line, int row, int rowOffset, int rowLength, int firstCol, int lastCol,
-                          const std::string& text);
+                          bool withMarker);
     void MarkSelection(int row, int rowOffset, int rowLength);
 
     // ---- Selection ------------------------------------------------------------------------------
@@ -228,17 +250,18 @@ public:
     void SetSelection(TCellPos start, TCellPos end, bool active);
     void ExtendSelection(int col, int row);
     void ClearSelection();
-    std::string GetSelText();
+    TCompactString GetSelText();
     int SelLength() { return static_cast<int>(GetSelText().size()); }
     void DeleteSelection();
-    void ReplaceSelection(std::string_view text);
+    void ReplaceSelection(TCompactView text);
     void SelectRange(TTextPos pos, TTextPos length);
 
     // ---- Editing ----------------------------------------------------------------------------------
     // The host's text insertion at the caret (also paste): line breaks become CR LF, tabs expand,
     // the selection is replaced.
-    void InsertText(std::string_view text);
-    void InsertAtCaret(std::string_view text);
+    void InsertText(TCompactView text);
+    void InsertText(TCompactString&& text);
+    void InsertAtCaret(TCompactView text);
     // Materialise the caret position (append lines, pad the row with spaces), recording the padding
     // for undo; then recompute metrics and move the vertical bar to TopRow.
     void PadToCaret();
@@ -247,11 +270,18 @@ public:
     int SmartBackspaceColumn(int col, int row);
 
     // ---- Commands -------------------------------------------------------------------------------
-    // Runs one command (0..255 types that character). Errors propagate to the caller: ecRedo raises
-    // EAdvEditError "Redo not yet implemented".
+    // Runs one command (0..255 types that character). Errors propagate to the caller.
     void ExecuteCommand(int command);
+    // Types one character, any code point: like the character commands, with the same rules
+    // (characters below 32, surrogates and raw bytes are not typed).
+    void TypeChar(char32_t ch);
+    // Whether TypeChar would insert the character.
+    static bool IsTypable(char32_t ch);
     void Undo();
-    [[noreturn]] void Redo();
+    void Redo();
+    // The caret and the selection, and putting them back (without undo records).
+    TEditorState SaveState() const;
+    void RestoreState(const TEditorState& state);
     int GroupDepth() const { return groupDepth_; }
     void RaiseGroupDepth() { ++groupDepth_; }
     void LowerGroupDepth() { --groupDepth_; }
@@ -280,14 +310,21 @@ private:
     void LinesChanged() override { DoLinesChanged(); }
     void TextReset() override;
     void ClearUndo() override { undo_.Clear(); }
+    // A change of the text that no undo record stands for (or one made before its record) drops what
+    // could be redone: the undone records no longer fit the text.
+    void TextEdited() override {
+        if (!undo_.Busy() && undo_.CanRedo())
+            undo_.DropRedo();
+    }
 
     friend class TUndoBuffer;
     struct TCommandState;
-    void RunCommand(int command, TCommandState& st);
+    void Execute(int command, char32_t ch);
+    void RunCommand(int command, char32_t ch, TCommandState& st);
     void CmdMove(int command, TCommandState& st);
     void CmdWordLeft(bool select, TCommandState& st);
     void CmdWordRight(bool select, TCommandState& st);
-    void CmdChar(char ch, TCommandState& st);
+    void CmdChar(char32_t ch, TCommandState& st);
     void CmdLineBreak(TCommandState& st);
     void CmdBackspace(TCommandState& st);
     void CmdDeleteChar(TCommandState& st);
@@ -298,7 +335,7 @@ private:
     void CmdCase(int command);
     void RunSequence(std::initializer_list<int> commands);
     void RunNested(int command);
-    void InsertNormalized(std::string s);
+    void InsertNormalized(TCompactString s);
     void JoinLines(int line);
     void AfterRowEdit(int line, int oldRowCount, int row);
     int BarLargeChange() const { return visibleRows_ - 1; }
@@ -313,14 +350,19 @@ private:
     bool insertMode_ = true;
 
     int maxLineLength_ = 512;
-    std::vector<std::uint8_t> tabStops_;
+    std::vector<std::uint8_t> tabStops_; // scratch of the tab-stop rules
     int topRow_ = 0, leftCol_ = 0;
     int visibleRows_ = 0, visibleCols_ = 0;
     int updateLock_ = 0;
     int groupDepth_ = 0;
 
     int attrCount_ = 0;
-    TSelAttrs selMarks_;
+    int selMarkFrom_ = 0, selMarkTo_ = -1; // marked positions of the line last prepared
+    mutable TSelAttrs selMarks_;           // their flags, made when asked for
+    mutable bool selMarksValid_ = false;
+    std::vector<TCharAttr> attrTable_; // distinct attributes; [0] stands for DefaultAttr
+    TLineAttrs hookAttrs_;             // scratch of the OnHighlight hook
+    std::u32string hookText_;          // scratch: the line and its end marker
 
     bool selActive_ = false;
     TCellPos selStart_, selEnd_, anchor_, prevSelStart_, prevSelEnd_;

@@ -69,6 +69,15 @@ void DecodeInto(std::u32string& out, const unsigned char* p, const unsigned char
 
 } // namespace
 
+std::size_t DecodeCodePoint(const unsigned char* p, std::size_t left, char32_t& cp) {
+    const std::size_t n = ValidSequence(p, left, cp);
+    if (n == 0) {
+        cp = RawByte(*p);
+        return 1;
+    }
+    return n;
+}
+
 std::u32string DecodeUtf8(std::string_view bytes) {
     std::u32string out;
     out.reserve(bytes.size());

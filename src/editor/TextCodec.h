@@ -35,6 +35,9 @@ std::u32string DecodeUtf8(std::string_view bytes);
 // cannot be encoded, surrogates outside the raw range or values above U+10FFFF, give U+FFFD).
 std::string EncodeUtf8(std::u32string_view text);
 void AppendUtf8(std::string& out, char32_t c);
+// The code point that starts at p (left > 0 bytes available) and the number of bytes it takes: a
+// valid UTF-8 sequence, or one byte as a raw byte. NUL and CR come back as themselves.
+std::size_t DecodeCodePoint(const unsigned char* p, std::size_t left, char32_t& cp);
 
 enum class TLineEnd { CrLf, Lf, Cr };
 

@@ -1,3 +1,5 @@
+// The code editor's undo history: records, their reversal and re-application, undo and redo steps.
+
 #include "UndoBuf.h"
 
 #include "AEFuncs.h"
@@ -15,20 +17,26 @@ TTextPos PositionOf(const TAdvEditorCore* editor, int x, int y) {
     const TLineCol lc = lines.RowColToLineCol(std::max(x, 0), y);
     return lines.LineOffset(lc.Line) + lc.Col;
 }
-} // namespace
 
-void TUndo::Redo() {
-    throw EAdvEditError("Redo not yet implemented");
+TTextPos Length(const TCompactString& s) {
+    return static_cast<TTextPos>(s.size());
 }
 
-TInsertUndo::TInsertUndo(TAdvEditorCore* editor, int x, int y, std::string text)
+// Undo and redo put text back exactly as the records hold it.
+void Replace(TAdvEditorCore* editor, TTextPos pos, TTextPos length, TCompactView text) {
+    editor->ReplaceText(pos, length, text, true);
+}
+} // namespace
+
+TInsertUndo::TInsertUndo(TAdvEditorCore* editor, int x, int y, TCompactString text)
     : TCaretUndo(editor, x, y), Text(std::move(text)), Offset(PositionOf(editor, x, y)) {}
 
-TOverwriteUndo::TOverwriteUndo(TAdvEditorCore* editor, int x, int y, std::string oldText, std::string newText)
+TOverwriteUndo::TOverwriteUndo(TAdvEditorCore* editor, int x, int y, TCompactString oldText,
+                               TCompactString newText)
     : TCaretUndo(editor, x, y), OldText(std::move(oldText)), NewText(std::move(newText)),
       Offset(PositionOf(editor, x, y)) {}
 
-TDeleteSelectedUndo::TDeleteSelectedUndo(TAdvEditorCore* editor, int x, int y, std::string text,
+TDeleteSelectedUndo::TDeleteSelectedUndo(TAdvEditorCore* editor, int x, int y, TCompactString text,
                                          TCellPos selStart, TCellPos selEnd, TTextPos selOffset)
     : TDeleteUndo(editor, x, y, std::move(text)), SelStart(selStart), SelEnd(selEnd), SelOffset(selOffset) {}
 
@@ -50,21 +58,25 @@ void TInsertUndo::Undo(TUndoBuffer& buffer) {
     TTextPos from = 0, length = -1;
     for (int i = last; i >= first; --i) {
         const auto* r = static_cast<TInsertUndo*>(buffer.At(i));
-        const auto n = static_cast<TTextPos>(r->Text.size());
+        const TTextPos n = Length(r->Text);
         if (length >= 0 && r->Offset + n == from) {
             from = r->Offset;
             length += n;
             continue;
         }
         if (length >= 0)
-            Editor->ReplaceText(from, length, {});
+            Replace(Editor, from, length, {});
         from = r->Offset;
         length = n;
     }
     if (length >= 0)
-        Editor->ReplaceText(from, length, {});
+        Replace(Editor, from, length, {});
     const auto* earliest = static_cast<TInsertUndo*>(buffer.At(first));
     Editor->SetCaret(earliest->X, earliest->Y);
+}
+
+void TInsertUndo::Redo(TUndoBuffer&) {
+    Replace(Editor, Offset, 0, Text);
 }
 
 void TOverwriteUndo::Undo(TUndoBuffer& buffer) {
@@ -72,10 +84,14 @@ void TOverwriteUndo::Undo(TUndoBuffer& buffer) {
     const int first = buffer.CollectRun(Kind());
     for (int i = last; i >= first; --i) {
         const auto* r = static_cast<TOverwriteUndo*>(buffer.At(i));
-        Editor->ReplaceText(r->Offset, static_cast<TTextPos>(r->NewText.size()), r->OldText);
+        Replace(Editor, r->Offset, Length(r->NewText), r->OldText);
     }
     const auto* earliest = static_cast<TOverwriteUndo*>(buffer.At(first));
     Editor->SetCaret(earliest->X, earliest->Y);
+}
+
+void TOverwriteUndo::Redo(TUndoBuffer&) {
+    Replace(Editor, Offset, Length(OldText), NewText);
 }
 
 namespace {
@@ -83,7 +99,7 @@ namespace {
 // in one piece.
 void PutBackDeleted(TUndoBuffer& buffer, int first, int last) {
     TTextPos at = 0;
-    std::string text;
+    TCompactString text;
     bool pending = false;
     for (int i = last; i >= first; --i) {
         const auto* r = static_cast<TInsertUndo*>(buffer.At(i));
@@ -91,18 +107,18 @@ void PutBackDeleted(TUndoBuffer& buffer, int first, int last) {
             text.insert(0, r->Text);
             continue;
         }
-        if (pending && r->Offset == at + static_cast<TTextPos>(text.size())) { // backspaces
-            text += r->Text;
+        if (pending && r->Offset == at + Length(text)) { // backspaces
+            text += r->Text.View();
             continue;
         }
         if (pending)
-            buffer.Editor()->ReplaceText(at, 0, text);
+            Replace(buffer.Editor(), at, 0, text);
         at = r->Offset;
         text = r->Text;
         pending = true;
     }
     if (pending)
-        buffer.Editor()->ReplaceText(at, 0, text);
+        Replace(buffer.Editor(), at, 0, text);
 }
 } // namespace
 
@@ -114,19 +130,27 @@ void TDeleteUndo::Undo(TUndoBuffer& buffer) {
     Editor->SetCaret(c.Col, c.Row);
 }
 
-// Offset is taken after the deletion, at the caret it left: where the text goes back.
+// Offset of a deletion is where the deleted text started (for Backspace: the caret it left).
+void TDeleteUndo::Redo(TUndoBuffer&) {
+    Replace(Editor, Offset, Length(Text), {});
+}
+
 void TBackspaceUndo::Undo(TUndoBuffer& buffer) {
     const int last = buffer.Index();
     const int first = buffer.CollectRun(Kind());
     PutBackDeleted(buffer, first, last);
     const auto* earliest = static_cast<TBackspaceUndo*>(buffer.At(first));
-    const TCellPos c = Editor->OffsetToCaret(earliest->Offset + static_cast<TTextPos>(earliest->Text.size()));
+    const TCellPos c = Editor->OffsetToCaret(earliest->Offset + Length(earliest->Text));
     Editor->SetCaret(c.Col, c.Row);
 }
 
 void TReplaceUndo::Undo(TUndoBuffer&) {
-    Editor->ReplaceText(Start - 1, static_cast<TTextPos>(NewText.size()), OldText);
+    Replace(Editor, Start - 1, Length(NewText), OldText);
     Editor->SetCaret(X, Y);
+}
+
+void TReplaceUndo::Redo(TUndoBuffer&) {
+    Replace(Editor, Start - 1, Length(OldText), NewText);
 }
 
 void TDeleteSelectedUndo::Undo(TUndoBuffer& buffer) {
@@ -134,11 +158,15 @@ void TDeleteSelectedUndo::Undo(TUndoBuffer& buffer) {
     const int first = buffer.CollectRun(Kind());
     for (int i = last; i >= first; --i) {
         const auto* r = static_cast<TDeleteSelectedUndo*>(buffer.At(i));
-        Editor->ReplaceText(r->SelOffset, 0, r->Text);
+        Replace(Editor, r->SelOffset, 0, r->Text);
     }
     const auto* earliest = static_cast<TDeleteSelectedUndo*>(buffer.At(first));
     Editor->SetSelection(SelStart, SelEnd, !earliest->Text.empty());
     Editor->SetCaret(earliest->X, earliest->Y);
+}
+
+void TDeleteSelectedUndo::Redo(TUndoBuffer&) {
+    Replace(Editor, SelOffset, Length(Text), {});
 }
 
 void TSelectUndo::Undo(TUndoBuffer&) {
@@ -149,11 +177,23 @@ void TSelectUndo::Undo(TUndoBuffer&) {
 void TIndentUndo::Undo(TUndoBuffer&) {
     const auto amount = static_cast<std::size_t>(std::max(Amount, 0));
     Editor->BeginUpdate();
-    Editor->Lines().EditLines(FirstLine, LastLine, [amount](int, std::string& t) {
+    Editor->Lines().EditLines(FirstLine, LastLine, [amount](int, TCompactString& t) {
         const std::size_t n = std::min(t.size(), amount);
         if (n == 0)
             return false;
         t.erase(0, n);
+        return true;
+    });
+    Editor->EndUpdate();
+}
+
+void TIndentUndo::Redo(TUndoBuffer&) {
+    const auto amount = static_cast<std::size_t>(std::max(Amount, 0));
+    Editor->BeginUpdate();
+    Editor->Lines().EditLines(FirstLine, LastLine, [amount](int, TCompactString& t) {
+        if (amount == 0)
+            return false;
+        t.insert(0, amount, U' ');
         return true;
     });
     Editor->EndUpdate();
@@ -181,11 +221,21 @@ void TUnindentUndo::Undo(TUndoBuffer& buffer) {
         if (r->Line >= lo && r->Line <= hi && r->Count > 0)
             spaces[static_cast<std::size_t>(r->Line - lo)] += r->Count;
     }
-    lines.EditLines(lo, hi, [&](int i, std::string& t) {
+    lines.EditLines(lo, hi, [&](int i, TCompactString& t) {
         const int n = spaces[static_cast<std::size_t>(i - lo)];
         if (n <= 0)
             return false;
-        t.insert(0, static_cast<std::size_t>(n), ' ');
+        t.insert(0, static_cast<std::size_t>(n), U' ');
+        return true;
+    });
+}
+
+void TUnindentUndo::Redo(TUndoBuffer&) {
+    if (Count <= 0)
+        return;
+    const auto n = static_cast<std::size_t>(Count);
+    Editor->Lines().EditLines(Line, Line, [n](int, TCompactString& t) {
+        t.erase(0, std::min(n, t.size()));
         return true;
     });
 }
@@ -201,11 +251,19 @@ TUndo* TUndoBuffer::At(int i) const {
 TUndo* TUndoBuffer::Add(std::unique_ptr<TUndo> record) {
     if (busy_ || !record)
         return nullptr;
-    records_.erase(records_.begin() + (index_ + 1), records_.end());
-    records_.push_back(std::move(record));
-    index_ = Count() - 1;
+    const auto at = static_cast<std::size_t>(index_ + 1);
+    if (record->ChangesText() || redoSteps_.empty()) {
+        records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(at), records_.end());
+        redoSteps_.clear();
+    }
+    // A caret or selection record made while something can be redone goes in before the undone
+    // records, which stay where a redo finds them.
+    record->PrevAdded = lastAdded_ && lastAdded_ == Current() ? lastAdded_ : nullptr;
+    records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(at), std::move(record));
+    index_ = static_cast<int>(at);
+    lastAdded_ = records_[at].get();
     editor_->DoStatusChange();
-    return records_.back().get();
+    return records_[at].get();
 }
 
 TUndo* TUndoBuffer::Current() const {
@@ -227,16 +285,24 @@ int TUndoBuffer::CollectRun(TUndoKind kind) {
     return i;
 }
 
+namespace {
+struct TBusyGuard {
+    bool& flag;
+    explicit TBusyGuard(bool& f) : flag(f) { flag = true; }
+    ~TBusyGuard() { flag = false; }
+    TBusyGuard(const TBusyGuard&) = delete;
+    TBusyGuard& operator=(const TBusyGuard&) = delete;
+};
+} // namespace
+
 void TUndoBuffer::Undo() {
     if (busy_ || !Current())
         return;
-    struct BusyGuard {
-        bool& flag;
-        explicit BusyGuard(bool& f) : flag(f) { flag = true; }
-        ~BusyGuard() { flag = false; }
-    };
+    lastAdded_ = nullptr;
+    const int before = index_;
+    const TEditorState state = editor_->SaveState();
     {
-        BusyGuard guard(busy_);
+        TBusyGuard guard(busy_);
         TUndoKind k = Current()->Kind();
         int n = 0;
         while (TUndo* r = Current()) {
@@ -258,6 +324,36 @@ void TUndoBuffer::Undo() {
                 break;
         }
     }
+    if (index_ < before)
+        redoSteps_.push_back({before - index_, state});
+    Finish();
+}
+
+void TUndoBuffer::Redo() {
+    if (busy_ || redoSteps_.empty())
+        return;
+    const TRedoStep step = redoSteps_.back();
+    redoSteps_.pop_back();
+    lastAdded_ = nullptr;
+    {
+        TBusyGuard guard(busy_);
+        // The records follow Index in the order they were made; the text is as it was before the
+        // first of them.
+        for (int k = 0; k < step.Count && index_ + 1 < Count(); ++k) {
+            ++index_;
+            records_[static_cast<std::size_t>(index_)]->Redo(*this);
+        }
+        editor_->RestoreState(step.State);
+    }
+    Finish();
+}
+
+void TUndoBuffer::DropRedo() {
+    records_.erase(records_.begin() + (index_ + 1), records_.end());
+    redoSteps_.clear();
+}
+
+void TUndoBuffer::Finish() {
     if (editor_->UpdateLock() == 0) {
         editor_->RecalcMetrics();
         editor_->Invalidate();
@@ -267,6 +363,8 @@ void TUndoBuffer::Undo() {
 
 void TUndoBuffer::Clear() {
     records_.clear();
+    redoSteps_.clear();
+    lastAdded_ = nullptr;
     index_ = -1;
     editor_->DoStatusChange();
 }
@@ -274,8 +372,10 @@ void TUndoBuffer::Clear() {
 void TUndoBuffer::DropLast() {
     if (records_.empty())
         return;
+    if (lastAdded_ == records_.back().get())
+        lastAdded_ = records_.back()->PrevAdded;
     records_.pop_back();
-    index_ = Count() - 1;
+    index_ = std::min(index_, Count() - 1);
 }
 
 void TUndoBuffer::BeginGroup(TAdvEditorCore& editor) {
@@ -286,9 +386,13 @@ void TUndoBuffer::BeginGroup(TAdvEditorCore& editor) {
 void TUndoBuffer::EndGroup(TAdvEditorCore& editor) {
     TUndoBuffer& buf = editor.UndoBuffer();
     const TUndo* cur = buf.Current();
-    if (!buf.busy_ && cur && cur->Kind() == TUndoKind::BeginCompound && buf.index_ == buf.Count() - 1)
-        buf.DropLast(); // nothing was recorded in the group
-    else
+    if (!buf.busy_ && cur && cur->Kind() == TUndoKind::BeginCompound && cur == buf.lastAdded_) {
+        // Nothing was recorded in the group: its begin record goes again.
+        buf.lastAdded_ = cur->PrevAdded;
+        buf.records_.erase(buf.records_.begin() + buf.index_);
+        --buf.index_;
+    } else {
         buf.Add(std::make_unique<TEndCompoundUndo>(&editor));
+    }
     editor.LowerGroupDepth();
 }

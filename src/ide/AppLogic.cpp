@@ -6,6 +6,7 @@
 
 #include "App.h"
 #include "AppObjects.h"
+#include "IdeFolders.h"
 #include "MsgBox.h"
 #include "MultiLog.h"
 #include "ProjectBuilder.h"
@@ -26,7 +27,7 @@ std::string LogFileOf(const std::string& programPath) {
 TAppLogic::TAppLogic(TAppObjects& objects, TSystemFunctions& sys) : objects_(objects), sys_(sys) {}
 
 std::string TAppLogic::LoaderFolder() const {
-    return loaderFolder_.empty() ? sys_.GetExePath() + "loader/" : loaderFolder_;
+    return loaderFolder_.empty() ? IdeFolder(sys_.GetExePath(), "loader") : loaderFolder_;
 }
 
 void TAppLogic::Alert(const std::string& text) const {
@@ -58,6 +59,9 @@ bool TAppLogic::Ask(TQuestion question, const std::string& text) const {
 void TAppLogic::OpenProject(const std::string& fileName) {
     TKSProject& project = objects_.Project();
     project.Open(fileName);
+    if (const std::size_t deep = project.Windows.DeepElements())
+        Alert("The window description nests elements deeper than " + std::to_string(TXMLTree::kMaxDepth) +
+              " levels. " + std::to_string(deep) + " of them were placed at that depth.");
     objects_.Settings().WriteString("IDE.LastProject", project.FileName());
     if (!project.OpenProblem().empty())
         ReportError(project.OpenProblem());
@@ -124,10 +128,14 @@ std::string TAppLogic::LogPath() {
     return LogFileOf(ProgramPath());
 }
 
-bool TAppLogic::Build() {
+bool TAppLogic::Build(bool forceStandalone) {
+    buildNotes_.clear();
     try {
         TProjectBuilder builder(LoaderFolder());
+        if (forceStandalone)
+            builder.SetStandalone(true);
         builder.BuildProject(objects_.Project());
+        buildNotes_ = builder.Notes();
         if (view_)
             view_->ProjectSettingsChanged();
         return true;

@@ -64,7 +64,8 @@ public:
     // printed and answered with true (the disk's copy, Yes).
     void SetAsker(TAsker asker) { asker_ = std::move(asker); }
     bool Ask(TQuestion question, const std::string& text) const;
-    // The folder that holds the loader and the engine files; default "{program folder}loader/".
+    // The folder that holds the loader and the engine files; default: the folder "loader" found from
+    // the program's folder (IdeFolder).
     void SetLoaderFolder(std::string folder) { loaderFolder_ = std::move(folder); }
     std::string LoaderFolder() const;
 
@@ -85,7 +86,11 @@ public:
     void ReopenProject();
 
     // Builds the current project; an error is reported and gives false (Version.Build then unchanged).
-    bool Build();
+    // `forceStandalone`: a standalone program whatever the project's option Build.Standalone says.
+    bool Build(bool forceStandalone = false);
+    // What the last build left out of a standalone program's package (links leading outside the
+    // project, pipes, ...), one line each.
+    const std::vector<std::string>& BuildNotes() const { return buildNotes_; }
     // Runs the built program and waits for it: "Executable is not found!" when it is missing (false).
     // The log of an earlier run is removed first (false, reported, when it cannot be). The IDE is
     // minimised meanwhile and kept responsive; what the program writes to its standard error is
@@ -124,6 +129,7 @@ private:
     TRunOutput runOutput_;
     TRunOutcome runOutcome_;
     bool running_ = false;
+    std::vector<std::string> buildNotes_;
 };
 
 // The log file of a program: its path with the extension replaced by ".log", or with ".log" appended

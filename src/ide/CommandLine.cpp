@@ -30,12 +30,20 @@ bool IsCommandLine(const std::vector<std::string>& args) {
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const std::string& loaderFolder) {
-    if (args.size() != 2 || !IsCommandLine(args)) {
-        err << "Usage: Scrivel --build FILE.ksp | --run FILE.ksp\n";
+    bool standalone = false;
+    std::vector<std::string> files;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--standalone")
+            standalone = true;
+        else
+            files.push_back(args[i]);
+    }
+    if (files.size() != 1 || !IsCommandLine(args)) {
+        err << "Usage: Scrivel --build [--standalone] FILE.ksp | --run [--standalone] FILE.ksp\n";
         return 2;
     }
     const bool run = args[0] == "--run";
-    const std::string file = args[1];
+    const std::string file = files.front();
 
     std::error_code ec;
     if (fs::is_directory(file, ec)) {
@@ -65,8 +73,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     logic.OpenProject(fs::absolute(file, ec).lexically_normal().string());
     if (!firstError.empty()) // the project was refused in part (a window file outside its folder)
         return 1;
-    if (!logic.SaveProject() || !logic.Build() || !logic.SaveProject())
+    if (!logic.SaveProject() || !logic.Build(standalone) || !logic.SaveProject())
         return 1;
+    for (const std::string& note : logic.BuildNotes())
+        err << "Scrivel: " << OneLine(note) << "\n";
     if (!run) {
         out << logic.ProgramPath() << "\n";
         return 0;

@@ -7,6 +7,9 @@
 //                              lines it wrote to its diagnostics channel on standard error, and exits
 //                              with the program's exit status (128 + the signal when a signal ended
 //                              it, 127 when it could not be started)
+//   --standalone after --build or --run makes a standalone program (the package holds the project's
+//   files) whatever the project's option Build.Standalone says; what the package left out is listed
+//   on standard error, one line each, and does not fail the build
 // A project that cannot be opened, saved or built ends with exit code 1 and one line on standard
 // error; wrong arguments with exit code 2.
 
@@ -17,6 +20,7 @@
 // True when the arguments (without the program name) ask for the command line.
 bool IsCommandLine(const std::vector<std::string>& args);
 
-// Performs the command. `loaderFolder` empty: {program folder}loader/.
+// Performs the command. `loaderFolder` empty: the folder "loader" found from the program's folder
+// (IdeFolder).
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const std::string& loaderFolder = {});

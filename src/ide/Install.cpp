@@ -110,10 +110,10 @@ std::vector<std::string> UnpackArchive(const std::string& archivePath, const std
         fs::create_directories(isFolder ? path : path.parent_path(), ec);
         if (isFolder || fs::is_directory(path, ec))
             continue;
-        zip.ExtractEntry(i);
+        // Incomplete (sizes unknown, data cut short or undecodable) or failing its checksum: reported.
+        const bool complete = zip.ExtractEntry(i);
         TZIPEntry& entry = zip.Entries()[i];
-        const bool crcKnown = !(entry.Flags & 0x8) || entry.Crc32 != 0;
-        if (crcKnown && TCRC32::Of(entry.Data.data(), entry.Data.size()) != entry.Crc32) {
+        if (!complete || TCRC32::Of(entry.Data.data(), entry.Data.size()) != entry.Crc32) {
             skipped.push_back(name);
             entry.Data.clear();
             continue;

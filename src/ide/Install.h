@@ -9,7 +9,9 @@ class TKestrumINI;
 
 // Unpacks the archive file into `folder` (ending with "/"), creating subfolders as entries need them.
 // Entries that would land outside the folder (names with "..", absolute names) and symbolic links are
-// skipped, and so is an entry whose data fails its checksum. Returns the names of the skipped entries.
+// skipped, and so is an entry that cannot be read whole (entries whose sizes follow their data are read
+// with the central directory's sizes and CRC) or fails its checksum. Returns the names of the skipped
+// entries.
 // Throws std::runtime_error when the archive cannot be opened or read.
 std::vector<std::string> UnpackArchive(const std::string& archivePath, const std::string& folder);
 

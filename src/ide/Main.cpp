@@ -37,6 +37,7 @@
 #include "AsciiText.h"
 #include "Config.h"
 #include "ConfigManager.h"
+#include "Diag.h"
 #include "DsgnPage.h"
 #include "KSProject.h"
 #include "MainWindowFactory.h"
@@ -1013,19 +1014,28 @@ void TMainForm::RunProject() {
         return;
     Status("Building and running...");
     const bool ran = logic_.SaveBuildRun();
+    QString done;
     if (!ran) {
-        Status("The program was not run.");
-        return;
+        done = "The program was not run.";
+    } else {
+        const TRunOutcome& outcome = logic_.RunOutcome();
+        if (!outcome.Started)
+            done = "The program could not be started.";
+        else if (!outcome.Exited)
+            done = QString("The program was ended by signal %1.").arg(outcome.Signal);
+        else if (outcome.ExitCode != 0)
+            done = QString("The program has ended with exit code %1.").arg(outcome.ExitCode);
+        else
+            done = "The program has ended.";
     }
-    const TRunOutcome& outcome = logic_.RunOutcome();
-    if (!outcome.Started)
-        Status("The program could not be started.");
-    else if (!outcome.Exited)
-        Status(QString("The program was ended by signal %1.").arg(outcome.Signal));
-    else if (outcome.ExitCode != 0)
-        Status(QString("The program has ended with exit code %1.").arg(outcome.ExitCode));
-    else
-        Status("The program has ended.");
+    // What a standalone package left out: every line on standard error, the first in the status bar.
+    const std::vector<std::string>& notes = logic_.BuildNotes();
+    for (const std::string& note : notes)
+        WriteDiagLine("Scrivel: " + note);
+    if (!notes.empty())
+        done += Q(" " + std::to_string(notes.size()) + (notes.size() == 1 ? " entry" : " entries") +
+                  " left out of the package. " + notes.front());
+    Status(done);
 }
 
 void TMainForm::Configuration() {

@@ -16,6 +16,7 @@ const std::vector<TOptionPair>& TPrjOptions::Pairs() {
         {"", ""},
         {"Project Title", "Project.Title"},
         {"Produced exe-file", "Build.ExeName"},
+        {"Standalone program", "Build.Standalone"},
         {"", ""},
         {"Run parameters", "Run.Parameters"},
         {"", ""},

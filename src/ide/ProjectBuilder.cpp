@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include "DiskCopy.h"
 #include "KSProject.h"
 #include "PKZIP.h"
+#include "PackageFiles.h"
 #include "SafeSave.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +98,54 @@ void CheckOutputFolder(const std::string& prjPath, const std::string& outFolder)
                           "\" is a link to a place outside the project folder; nothing was built");
 }
 
+// The part of a stream from `start` on, seen as a stream of its own: the package is written straight
+// behind the loader in the program file, with offsets that count from the package's first byte.
+class TPackageView final : public TStream {
+public:
+    TPackageView(TStream& base, std::int64_t start) : base_(base), start_(start) { base_.SetPosition(start); }
+    std::size_t Read(void* buffer, std::size_t count) override { return base_.Read(buffer, count); }
+    void Write(const void* buffer, std::size_t count) override { base_.Write(buffer, count); }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+        const std::int64_t from = origin == TSeekOrigin::Begin     ? start_
+                                  : origin == TSeekOrigin::Current ? base_.Position()
+                                                                   : base_.Size();
+        if (from + offset < start_)
+            throw EStreamError("Cannot seek before the start of the package");
+        return base_.Seek(from + offset, TSeekOrigin::Begin) - start_;
+    }
+    std::int64_t Size() override { return base_.Size() - start_; }
+    void SetSize(std::int64_t size) override { base_.SetSize(start_ + size); }
+
+private:
+    TStream& base_;
+    std::int64_t start_;
+};
+
+// Appends a standalone package to `program` (positioned at its end): the empty project-folder entry,
+// then every file, deflated and read in pieces; then the package length and the marker.
+void AppendStandalonePackage(TStream& program, const std::vector<TPackageFile>& files) {
+    const std::int64_t start = program.Position();
+    {
+        TPackageView view(program, start);
+        TZIPStrPack pack(&view);
+        pack.AddContent(TProjectBuilder::kProjectPathEntry, "");
+        for (const TPackageFile& file : files) {
+            TFileStream content(file.Path, TFileStream::Mode::Read);
+            pack.AddStream(file.Name, content, TZIPMethod::Deflated);
+        }
+        pack.Close();
+    }
+    const std::int64_t size = program.Size() - start;
+    if (size > INT32_MAX)
+        throw EBuildError("The package would hold " + std::to_string(size) +
+                          " bytes; a program's package holds less than 2 GiB");
+    std::string trailer;
+    PutU32(trailer, static_cast<std::uint32_t>(size));
+    trailer += TProjectBuilder::kMarker;
+    program.Seek(0, TSeekOrigin::End);
+    program.WriteString(trailer);
+}
+
 } // namespace
 
 std::int64_t FindIconPixels(std::string_view program) {
@@ -171,6 +222,7 @@ TProjectBuilder::TProjectBuilder(std::string loaderFolder) : loaderFolder_(std::
 }
 
 std::string TProjectBuilder::BuildProject(TKSProject& project) {
+    notes_.clear();
     const std::string prjPath = project.PrjPath();
     if (prjPath.empty())
         throw EBuildError("No project is open");
@@ -191,13 +243,18 @@ std::string TProjectBuilder::BuildProject(TKSProject& project) {
 
     const std::string outFolder = prjPath + "exe";
     CheckOutputFolder(prjPath, outFolder);
+    const bool standalone = standalone_.value_or(project.Store.ReadBool(kStandaloneKey));
+    TPackageContent content;
+    if (standalone)
+        content = CollectPackageFiles(prjPath, fs::path(project.FileName()).filename().string());
     fs::create_directory(outFolder, ec); // existing (or failing here) is not an error yet
     const std::string programPath = outFolder + "/" + exeName;
 
     std::string program = ReadWhole(loaderFolder_ + kLoaderName, "the loader");
     try {
         PatchIcon(program, prjPath + "appicon.bmp");
-        program += MakePackage(prjPath + "/");
+        if (!standalone)
+            program += MakePackage(prjPath + "/");
     } catch (const EBuildError&) {
         throw;
     } catch (const std::exception& e) {
@@ -222,11 +279,33 @@ std::string TProjectBuilder::BuildProject(TKSProject& project) {
     }
 
     // Written beside and then moved over the old program, so a program that still runs keeps its
-    // file and a failed build leaves the old program whole.
-    const std::string err = WriteFileAtomically(programPath, program, 0777, TLinkWrite::Replace);
+    // file and a failed build leaves the old program whole. A standalone package is written straight
+    // into the new file, one project file at a time.
+    std::string err;
+    if (!standalone) {
+        err = WriteFileAtomically(programPath, program, 0777, TLinkWrite::Replace);
+    } else {
+        try {
+            err = WriteFileAtomicallyWith(
+                programPath,
+                [&](const std::string& temp) {
+                    TFileStream file(temp, TFileStream::Mode::ReadWrite);
+                    file.WriteString(program);
+                    AppendStandalonePackage(file, content.Files);
+                    file.Flush();
+                },
+                0777, TLinkWrite::Replace);
+        } catch (const EBuildError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw EBuildError(std::string("Cannot write the program's package: ") + e.what());
+        }
+    }
     if (!err.empty())
         throw EBuildError(err);
+    notes_ = std::move(content.Notes);
 
-    project.Store.WriteInteger("Version.Build", project.Store.ReadInteger("Version.Build") + 1);
+    const int build = project.Store.ReadInteger("Version.Build");
+    project.Store.WriteInteger("Version.Build", build < std::numeric_limits<int>::max() ? build + 1 : build);
     return programPath;
 }

@@ -4,13 +4,18 @@
 // with the engine files the program needs copied beside it.
 //
 // Program layout: loader bytes (icon image patched) | package (ZIP archive) | package length
-// (32-bit little-endian) | "*KestrumBuilder*". The package's one entry "scrivel.project.path" holds
-// the project folder followed by one more "/".
+// (32-bit little-endian) | "*KestrumBuilder*". The package's entry "scrivel.project.path" holds the
+// project folder followed by one more "/", so the program reads the project's files from there at run
+// time. A standalone program's package instead holds the project's files themselves and the script
+// library's (see PackageFiles.h), deflated, after an empty "scrivel.project.path" entry: it runs
+// wherever it is copied, with no project folder.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TKSProject;
 
@@ -30,15 +35,26 @@ public:
     // any step fails, the copies of the engine files included; when the program name is not a plain
     // file name or is the name of a file written beside the program (or of its log file); when "exe"
     // is a link to a place outside the project folder. Links at the files written are replaced, never
-    // written through.
+    // written through. A standalone build also fails when the project's files cannot be packed
+    // (CollectPackageFiles) or read, or when the package would exceed 2 GiB; the files it left out
+    // are listed in Notes().
     std::string BuildProject(TKSProject& project);
+
+    // Whether the package holds the project's files (a standalone program). By default the project's
+    // option Build.Standalone ("1") decides; this overrides it for the builds of this builder.
+    void SetStandalone(bool standalone) { standalone_ = standalone; }
+    // What the last build left out of the package, one line each.
+    const std::vector<std::string>& Notes() const { return notes_; }
 
     static constexpr const char* kLoaderName = "ScrivelLdr";
     static constexpr const char* kProjectPathEntry = "scrivel.project.path";
+    static constexpr const char* kStandaloneKey = "Build.Standalone";
     static constexpr std::string_view kMarker = "*KestrumBuilder*";
 
 private:
     std::string loaderFolder_;
+    std::optional<bool> standalone_;
+    std::vector<std::string> notes_;
 };
 
 // The package for a project folder: the archive with the one entry, its length and the marker.

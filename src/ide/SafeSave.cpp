@@ -25,10 +25,10 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-} // namespace
-
-std::string WriteFileAtomically(const std::string& pathIn, const std::string& data, int newMode,
-                                TLinkWrite links) {
+// The common part: `write` fills the temporary file (through its descriptor or by its path) and
+// returns 0 or an errno value; it may also throw, which removes the temporary file and passes on.
+std::string Replace(const std::string& pathIn, int newMode, TLinkWrite links,
+                    const std::function<int(int fd, const std::string& temp)>& write) {
     std::string path = pathIn;
     std::error_code ec;
     const bool link = fs::is_symlink(path, ec);
@@ -60,16 +60,16 @@ std::string WriteFileAtomically(const std::string& pathIn, const std::string& da
         ::unlink(temp.c_str());
         return Reason(pathIn, err);
     };
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
+    int written = 0;
+    try {
+        written = write(fd, temp);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw;
     }
+    if (written != 0)
+        return fail(written);
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
         return fail(errno);
     if (::close(fd) != 0) {
@@ -83,4 +83,32 @@ std::string WriteFileAtomically(const std::string& pathIn, const std::string& da
         return Reason(pathIn, err);
     }
     return {};
+}
+
+} // namespace
+
+std::string WriteFileAtomically(const std::string& path, const std::string& data, int newMode,
+                                TLinkWrite links) {
+    return Replace(path, newMode, links, [&data](int fd, const std::string&) {
+        std::size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return 0;
+    });
+}
+
+std::string WriteFileAtomicallyWith(const std::string& path,
+                                    const std::function<void(const std::string&)>& fill, int newMode,
+                                    TLinkWrite links) {
+    return Replace(path, newMode, links, [&fill](int, const std::string& temp) {
+        fill(temp);
+        return 0;
+    });
 }

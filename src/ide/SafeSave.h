@@ -2,6 +2,7 @@
 // Saving a whole file so that a crash or a full disk never leaves it truncated: the text goes to a
 // temporary file in the same folder, which then replaces the file in one step.
 
+#include <functional>
 #include <string>
 
 // What becomes of a symbolic link at the path written.
@@ -16,3 +17,11 @@ enum class TLinkWrite {
 // an existing file keeps its bits and a new one gets 0666 less the umask.
 std::string WriteFileAtomically(const std::string& path, const std::string& data, int mode = -1,
                                 TLinkWrite links = TLinkWrite::Follow);
+
+// The same for content too large to hold in memory: `fill` gets the path of the temporary file (empty,
+// in the same folder) and writes the content into it itself, making sure it reached the file (a
+// stream's flush) before it returns. An exception from `fill` removes the temporary file and passes on
+// to the caller; the file at `path` then keeps its previous content.
+std::string WriteFileAtomicallyWith(const std::string& path,
+                                    const std::function<void(const std::string& tempPath)>& fill,
+                                    int mode = -1, TLinkWrite links = TLinkWrite::Follow);

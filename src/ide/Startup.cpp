@@ -1,7 +1,10 @@
 #include "Startup.h"
 
+#include <filesystem>
+
 #include <QCoreApplication>
 
+#include "IdeFolders.h"
 #include "Install.h"
 #include "MsgBox.h"
 #include "MultiLog.h"
@@ -19,8 +22,22 @@ std::string ReplaceExtension(const std::string& programPath, const std::string& 
 TIDE::TIDE(TIDEPaths paths) {
     sys_ = std::make_unique<TSystemFunctions>();
     settings_ = std::make_unique<TKestrumINI>();
-    settingsFile_ =
-        paths.SettingsFile.empty() ? ReplaceExtension(sys_->GetExeName(), ".ini") : paths.SettingsFile;
+    const std::string program = paths.ProgramFile.empty() ? sys_->GetExeName() : paths.ProgramFile;
+    const std::string programFolder = program.substr(0, program.rfind('/') + 1);
+    bool firstRun = false;
+    if (paths.SettingsFile.empty()) {
+        const TSettingsLocation location = IdeSettingsFile(program);
+        settingsFile_ = location.File;
+        std::error_code ec;
+        if (location.InConfigFolder && !std::filesystem::exists(settingsFile_, ec)) {
+            // An installed IDE's first start for this user: no installer could write Init.Requires
+            // into this file, so its absence asks for the installation.
+            firstRun = true;
+            std::filesystem::create_directories(std::filesystem::path(settingsFile_).parent_path(), ec);
+        }
+    } else {
+        settingsFile_ = paths.SettingsFile;
+    }
     try {
         settings_->LoadFromFile(settingsFile_);
     } catch (const std::exception&) {
@@ -28,14 +45,14 @@ TIDE::TIDE(TIDEPaths paths) {
     }
     objects_ = std::make_unique<TAppObjects>(*settings_, settingsFile_);
     logic_ = std::make_unique<TAppLogic>(*objects_, *sys_);
-    if (!paths.LoaderFolder.empty())
-        logic_->SetLoaderFolder(paths.LoaderFolder);
+    logic_->SetLoaderFolder(paths.LoaderFolder.empty() ? IdeFolder(programFolder, "loader")
+                                                       : paths.LoaderFolder);
 
-    if (settings_->ReadBool("Init.Requires")) {
+    if (firstRun || settings_->ReadBool("Init.Requires")) {
         multilog::LogLine("First-run installation");
         InstallSamples(*settings_,
                        paths.DocumentsFolder.empty() ? sys_->GetDocumentsFolder() : paths.DocumentsFolder,
-                       paths.SampleFolder.empty() ? sys_->GetExePath() + "prjzip/" : paths.SampleFolder);
+                       paths.SampleFolder.empty() ? IdeFolder(programFolder, "prjzip") : paths.SampleFolder);
     }
     settings_->WriteBool("Init.Requires", false);
     const std::string err = objects_->SaveSettings();

@@ -1,6 +1,6 @@
 #pragma once
-// The IDE's start-up and shutdown: the global objects in their order, the settings file beside the
-// program and the first-run installation.
+// The IDE's start-up and shutdown: the global objects in their order, the settings file and the
+// first-run installation.
 //
 // Start-up: system functions and settings store; load the settings file (errors ignored); project
 // holder and application logic; first-run installation when Init.Requires is "1"; Init.Requires := "0"
@@ -16,14 +16,16 @@
 #include "KMINI.h"
 #include "SysFuncs.h"
 
-// Where the IDE finds its files. Empty fields take the defaults: the settings file is the program's
-// path with ".ini" for its extension, the sample archives are {program folder}prjzip/, the documents
-// folder is the user's.
+// Where the IDE finds its files. Empty fields take the defaults: the program file is the running
+// program; the settings file, the sample archives (prjzip/) and the loader folder are found from it
+// (IdeFolders.h); the documents folder is the user's. A settings file in the user's configuration
+// folder that does not exist yet asks for the first-run installation.
 struct TIDEPaths {
     std::string SettingsFile;
     std::string SampleFolder;
     std::string DocumentsFolder;
     std::string LoaderFolder;
+    std::string ProgramFile = {};
 };
 
 class TIDE {

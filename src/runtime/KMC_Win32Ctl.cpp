@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QPointer>
 #include <QWidget>
 
+#include "Diag.h"
 #include "GuiApp.h"
 #include "Handles.h"
 #include "KSCtls.h"
@@ -74,7 +77,17 @@ void TKMC_Win32Ctl::InternalCreate() {
                      (id.empty() ? std::string() : " (control \"" + id + "\")") + ": a Box is made");
     }
 
-    QWidget* control = Factory().CreateControl(node, parent);
+    QWidget* control = Factory().CreateControl(node, WithinNesting(parent));
+    if (control == nullptr) {
+        // The parent is full: the object stays unlinked, as a control that could not be made.
+        if (!crowdedReported_) {
+            crowdedReported_ = true;
+            WriteDiagLine("[?] Win32CtlBones::InternalCreate: a window or control holds " +
+                          std::to_string(TKSControls::kMaxChildren) +
+                          " objects already; no more controls are made in it (reported once)");
+        }
+        return;
+    }
     control->show();
 
     LinkNativeObject<QWidget>([p = QPointer<QWidget>(control)]() -> QWidget* { return p.data(); });
@@ -90,6 +103,26 @@ bool TKMC_Win32Ctl::KnownKind(const std::string& kind) {
         }
     }
     return false;
+}
+
+QWidget* TKMC_Win32Ctl::WithinNesting(QWidget* parent) {
+    // Each level more makes every widget operation of the platform slower (it walks up to the window),
+    // so a script nesting thousands of controls would take minutes.
+    std::vector<QWidget*> controls; // parent and its enclosing controls, innermost first
+    for (QWidget* w = parent; w != nullptr && QueryKSControl(w) != nullptr; w = w->parentWidget()) {
+        controls.push_back(w);
+    }
+    if (controls.size() < kMaxNesting) {
+        return parent;
+    }
+    if (!deepReported_) {
+        deepReported_ = true;
+        WriteDiagLine("[?] Win32CtlBones::InternalCreate: controls nest deeper than " +
+                      std::to_string(kMaxNesting) + " levels; deeper ones are placed at that level " +
+                      "(reported once)");
+    }
+    // The control at level kMaxNesting - 1 (level 1 lies directly on the window) takes it.
+    return controls[controls.size() - (kMaxNesting - 1)];
 }
 
 const TKSControls& TKMC_Win32Ctl::Factory() {

@@ -4,6 +4,7 @@
 // (for an Input, what the user typed) read as the property `text`, the items of a List or Combo, and
 // the removal of a control while the program runs.
 
+#include <cstddef>
 #include <memory>
 
 #include "KMC.h"
@@ -16,6 +17,10 @@ namespace runtime {
 
 class TKMC_Win32Ctl final : public TKestrumClass {
 public:
+    // Levels of controls inside a window, as far as window descriptions nest them (the root, the
+    // window, then the controls, read to TXMLTree::kMaxDepth levels).
+    static constexpr std::size_t kMaxNesting = TXMLTree::kMaxDepth - 1;
+
     using TKestrumClass::TKestrumClass;
     ~TKMC_Win32Ctl() override;
     void DefineMethods() override;
@@ -56,8 +61,13 @@ private:
     const TKSControls& Factory();
     // True when `kind` names one of the factory's kinds (ignoring case).
     bool KnownKind(const std::string& kind);
+    // Where a new control inside `parent` goes: `parent` itself, or, when that would nest controls more
+    // than kMaxNesting levels inside their window, parent's ancestor at the deepest level allowed.
+    QWidget* WithinNesting(QWidget* parent);
 
     std::unique_ptr<TKSControls> factory_;
+    bool deepReported_ = false;
+    bool crowdedReported_ = false;
 };
 
 } // namespace runtime

@@ -314,9 +314,10 @@ void TKMC_Win32Wnd::InternalCreate() {
     if (const QScreen* s = QGuiApplication::primaryScreen()) {
         screen = s->geometry();
     }
-    // Centred; a window larger than the screen gets a negative edge (the division truncates).
-    const int left = screen.x() + (screen.width() - w) / 2;
-    const int top = screen.y() + (screen.height() - h) / 2;
+    // Centred; a window larger than the screen gets a negative edge (the division truncates). Worked
+    // out in 64 bits: any int size gives a position, never an overflow.
+    const int left = ks::ClampCoordinate(screen.x() + (static_cast<long long>(screen.width()) - w) / 2);
+    const int top = ks::ClampCoordinate(screen.y() + (static_cast<long long>(screen.height()) - h) / 2);
     window->resize(std::max(0, w), std::max(0, h));
     window->move(left, top);
     if (fixed) {

@@ -1,10 +1,12 @@
 #include "ResMgr.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "Diag.h"
 #include "PKZIP.h"
 #include "StreamPack.h"
 
@@ -14,19 +16,31 @@ namespace {
 
 constexpr std::size_t kMarkerSize = sizeof(kPackageMarker) - 1;
 constexpr std::size_t kTrailerSize = kMarkerSize + 4;
+static_assert(kMaxResourceSize == TPKZIP::kMaxEntrySize, "package entries and files share one bound");
 
-// The whole file, or false when it is not a regular file or cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& data) {
+enum class TReadResult { Read, Missing, TooLarge };
+
+// The whole regular file at `path` (at most kMaxResourceSize bytes), read in one piece.
+TReadResult ReadWholeFile(const std::string& path, std::string& data, std::uintmax_t& size) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        return false;
+        return TReadResult::Missing;
+    }
+    size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        return TReadResult::Missing;
+    }
+    if (size > kMaxResourceSize) {
+        return TReadResult::TooLarge;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return false;
+        return TReadResult::Missing;
     }
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    data.resize(static_cast<std::size_t>(size));
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    data.resize(static_cast<std::size_t>(in.gcount()));
+    return in.bad() ? TReadResult::Missing : TReadResult::Read;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -37,8 +51,18 @@ bool IsRegularFile(const std::string& path) {
 } // namespace
 
 TResManager::TResManager(const std::string& programFile, std::string documentsFolder, TLogFunc log)
-    : documentsFolder_(std::move(documentsFolder)), log_(std::move(log)) {
-    ReadPackage(programFile);
+    : Diag(WriteDiagLine), documentsFolder_(std::move(documentsFolder)), log_(std::move(log)) {
+    try {
+        TFileStream program(programFile, TFileStream::Mode::Read);
+        ReadPackage(program);
+    } catch (const std::exception&) {
+        // An unreadable program file carries no package.
+    }
+}
+
+TResManager::TResManager(TStream& program, std::string documentsFolder, TLogFunc log)
+    : Diag(WriteDiagLine), documentsFolder_(std::move(documentsFolder)), log_(std::move(log)) {
+    ReadPackage(program);
 }
 
 TResManager::~TResManager() {
@@ -46,39 +70,33 @@ TResManager::~TResManager() {
     packStream_.reset();
 }
 
-void TResManager::ReadPackage(const std::string& programFile) {
+void TResManager::ReadPackage(TStream& program) {
     // The package sits before a trailer of its length (32-bit little-endian) and the marker. A trailer
     // that does not fit the file or a package that is not an archive means "no package".
-    std::ifstream in(programFile, std::ios::binary);
-    if (!in) {
-        return;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < static_cast<std::streamoff>(kTrailerSize)) {
-        return;
-    }
-    char trailer[kTrailerSize];
-    in.seekg(size - static_cast<std::streamoff>(kTrailerSize));
-    if (!in.read(trailer, kTrailerSize) || std::memcmp(trailer + 4, kPackageMarker, kMarkerSize) != 0) {
-        return;
-    }
-    const auto* b = reinterpret_cast<const unsigned char*>(trailer);
-    const std::int32_t length =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (b[1] << 8) | (b[2] << 16) |
-                                  (static_cast<std::uint32_t>(b[3]) << 24));
-    const std::streamoff available = size - static_cast<std::streamoff>(kTrailerSize);
-    if (length <= 0 || length > available) {
-        return;
-    }
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    in.seekg(available - length);
-    if (!in.read(bytes.data(), length)) {
-        return;
-    }
-    in.close();
-
     try {
+        const std::int64_t size = program.Size();
+        if (size < static_cast<std::int64_t>(kTrailerSize)) {
+            return;
+        }
+        unsigned char trailer[kTrailerSize];
+        program.SetPosition(size - static_cast<std::int64_t>(kTrailerSize));
+        if (program.Read(trailer, kTrailerSize) != kTrailerSize ||
+            std::memcmp(trailer + 4, kPackageMarker, kMarkerSize) != 0) {
+            return;
+        }
+        const std::int32_t length = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(trailer[0]) | (static_cast<std::uint32_t>(trailer[1]) << 8) |
+            (static_cast<std::uint32_t>(trailer[2]) << 16) | (static_cast<std::uint32_t>(trailer[3]) << 24));
+        const std::int64_t available = size - static_cast<std::int64_t>(kTrailerSize);
+        if (length <= 0 || length > available) {
+            return;
+        }
+        std::string bytes(static_cast<std::size_t>(length), '\0');
+        program.SetPosition(available - length);
+        if (program.Read(bytes.data(), bytes.size()) != bytes.size()) {
+            return;
+        }
+
         auto stream = std::make_unique<TMemoryStream>(std::move(bytes));
         {
             TPKZIP probe;
@@ -122,21 +140,40 @@ std::string TResManager::GetResource(const std::string& name) {
         if (!IsRegularFile(path)) {
             path = base + "../KM.Inc/" + relative;
         }
-        if (ReadWholeFile(path, data)) {
+        std::uintmax_t size = 0;
+        const TReadResult result = ReadWholeFile(path, data, size);
+        if (result == TReadResult::Read) {
             log_("[.] DIR: \"" + name + "\" = " + std::to_string(data.size()) + " bytes.");
         } else {
             data.clear();
+            if (result == TReadResult::TooLarge) {
+                Diag("[?] Res \"" + name + "\" is not read: its " + std::to_string(size) +
+                     " bytes are more than the " + std::to_string(kMaxResourceSize) +
+                     " a resource may have.");
+            }
             log_("[x] Res \"" + name + "\" is not found.");
         }
         return data;
     }
+    bool complete = false;
+    // Entries are named with "/" between folders; scripts and descriptions may use a backslash.
+    std::string entry = name;
+    if (!pack_->Contains(entry)) {
+        std::replace(entry.begin(), entry.end(), '\\', '/');
+    }
     try {
-        data = pack_->GetContent(name);
+        data = pack_->GetContent(entry, &complete);
     } catch (const std::exception&) {
         data.clear();
     }
+    if (!complete && pack_->Contains(entry)) {
+        // Damaged, cut short, or claiming more than an entry may hold: what could be read is served.
+        Diag("[?] Res \"" + name + "\": the package entry is damaged or larger than " +
+             std::to_string(kMaxResourceSize) + " bytes; " + std::to_string(data.size()) +
+             " bytes are served.");
+    }
     log_("[.] ZIP: \"" + name + "\" = " + std::to_string(data.size()) + " bytes.");
-    if (data.empty() && !pack_->Contains(name)) {
+    if (data.empty() && !pack_->Contains(entry)) {
         // Not a message of the log (which has none for this case): the diagnostics channel only.
         log_("[?] Res \"" + name + "\" is not in the package.");
     }

@@ -4,11 +4,13 @@
 // lookups from a folder (the project folder the package names, or a fixed folder under the documents
 // folder when the program carries no package) or from the package's own entries.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 
 class TMemoryStream;
+class TStream;
 class TZIPStrPack;
 
 namespace runtime {
@@ -17,6 +19,9 @@ namespace runtime {
 inline constexpr char kPackageMarker[] = "*KestrumBuilder*";
 // Entry of the package naming the project folder.
 inline constexpr char kProjectPathEntry[] = "scrivel.project.path";
+// The largest resource served: a package entry is extracted to at most this many bytes and a larger
+// file is not read (each with a diagnostic line).
+inline constexpr std::size_t kMaxResourceSize = std::size_t{64} << 20;
 
 class TResManager {
 public:
@@ -25,6 +30,8 @@ public:
     // `programFile` is the running program's full path; `documentsFolder` the user's documents folder
     // ending with "/"; `log` receives the manager's messages.
     TResManager(const std::string& programFile, std::string documentsFolder, TLogFunc log);
+    // The same over the bytes of a program file already open (read from its end, as the file is).
+    TResManager(TStream& program, std::string documentsFolder, TLogFunc log);
     ~TResManager();
     TResManager(const TResManager&) = delete;
     TResManager& operator=(const TResManager&) = delete;
@@ -33,14 +40,19 @@ public:
     std::string GetResource(const std::string& name);
 
     bool HasPackage() const { return pack_ != nullptr; }
+    // The package's string pack; nullptr without a package.
+    TZIPStrPack* Pack() const { return pack_.get(); }
     const std::string& ProjectPath() const { return projectPath_; }
     // Folder mode when there is no package or it names a project folder.
     bool FolderMode() const { return pack_ == nullptr || !projectPath_.empty(); }
     // The folder that folder mode reads from, ending with "/".
     std::string BaseFolder() const;
 
+    // Receives the manager's diagnostic lines ("[?] ..."); the diagnostics channel by default.
+    TLogFunc Diag;
+
 private:
-    void ReadPackage(const std::string& programFile);
+    void ReadPackage(TStream& program);
 
     std::string documentsFolder_;
     TLogFunc log_;

@@ -5,8 +5,10 @@
 #include <QImage>
 #include <QMetaClassInfo>
 #include <QPainter>
+#include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -237,6 +239,10 @@ std::optional<int> StrToInt(const std::string& text) {
     return static_cast<int>(n);
 }
 
+int ClampCoordinate(long long value) {
+    return static_cast<int>(std::clamp<long long>(value, -kMaxCoordinate, kMaxCoordinate));
+}
+
 QColor ToQColor(TKSColor c) {
     if (c == clKSNone)
         return QColor(0, 0, 0);
@@ -262,20 +268,22 @@ TAnchors ParseAnchors(const std::string& value) {
 
 namespace {
 
-// One axis of the anchor layout: position and extent along it.
+// One axis of the anchor layout: position and extent along it. Worked out in 64 bits and held within
+// the coordinate range, whatever the numbers given.
 void AnchorAxis(bool nearEdge, bool farEdge, int placedPos, int placedLen, int placedParent, int parent,
                 int& pos, int& len) {
     pos = placedPos;
     len = placedLen;
-    const int delta = parent - placedParent;
+    const long long delta = static_cast<long long>(parent) - placedParent;
     if (nearEdge && farEdge) {
-        len = std::max(0, placedLen + delta);
+        len = std::max(0, ClampCoordinate(placedLen + delta));
     } else if (farEdge) {
-        pos = placedPos + delta;
+        pos = ClampCoordinate(placedPos + delta);
     } else if (!nearEdge && placedParent > 0) {
         const double centre = placedPos + placedLen / 2.0;
-        const double moved = centre * parent / placedParent;
-        pos = static_cast<int>(std::lround(moved - placedLen / 2.0));
+        const double moved = centre * parent / placedParent - placedLen / 2.0;
+        pos = ClampCoordinate(static_cast<long long>(
+            std::clamp(std::round(moved), -double(kMaxCoordinate), double(kMaxCoordinate))));
     }
 }
 
@@ -402,15 +410,17 @@ void TKSCtlHlp::ApplyLook() {
 }
 
 void TKSCtlHlp::ApplyLayout() {
+    // Values beyond the coordinate range are held at its edge, so that no edge or centre computed
+    // from them overflows.
     anchors_ = ks::ParseAnchors(GetAttribute("Anchors"));
     if (auto w = ks::StrToInt(GetAttribute("W")))
-        control_->resize(std::max(0, *w), control_->height());
+        control_->resize(std::max(0, ks::ClampCoordinate(*w)), control_->height());
     if (auto h = ks::StrToInt(GetAttribute("H")))
-        control_->resize(control_->width(), std::max(0, *h));
+        control_->resize(control_->width(), std::max(0, ks::ClampCoordinate(*h)));
     if (auto x = ks::StrToInt(GetAttribute("X")))
-        control_->move(*x, control_->y());
+        control_->move(ks::ClampCoordinate(*x), control_->y());
     if (auto y = ks::StrToInt(GetAttribute("Y")))
-        control_->move(control_->x(), *y);
+        control_->move(control_->x(), ks::ClampCoordinate(*y));
 }
 
 void TKSCtlHlp::ApplyColour() {
@@ -461,15 +471,46 @@ void TKSCtlHlp::Rebase() {
     }
 }
 
-void TKSCtlHlp::WatchParent() {
-    QWidget* parent = control_->parentWidget();
-    if (watchedParent_ == parent)
-        return;
-    if (watchedParent_)
-        watchedParent_->removeEventFilter(this);
-    watchedParent_ = parent;
-    if (parent)
+namespace {
+
+const char* const kParentWatchProperty = "scrivelParentWatch";
+
+// The one event filter on a widget that holds controls: it hands each resize of the widget to the
+// controls in it. (A filter of each control's own made every event of a parent with n controls pass n
+// filters, so placing n controls took n * n steps.) Owned by the widget it watches.
+class TParentWatch final : public QObject {
+public:
+    explicit TParentWatch(QWidget* parent) : QObject(parent), parent_(parent) {
         parent->installEventFilter(this);
+        parent->setProperty(kParentWatchProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    }
+
+    static void Ensure(QWidget* parent) {
+        if (!parent->property(kParentWatchProperty).value<QObject*>())
+            new TParentWatch(parent);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent_ && event->type() == QEvent::Resize) {
+            for (QObject* child : parent_->children()) {
+                auto* kind = dynamic_cast<TKSControlKind*>(child);
+                if (kind && kind->HelperIfMade())
+                    kind->HelperIfMade()->ParentResized();
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* parent_;
+};
+
+} // namespace
+
+void TKSCtlHlp::WatchParent() {
+    if (QWidget* parent = control_->parentWidget())
+        TParentWatch::Ensure(parent);
 }
 
 void TKSCtlHlp::ParentResized() {
@@ -502,22 +543,28 @@ bool TKSCtlHlp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == control_ && event->type() == QEvent::ParentChange) {
         WatchParent();
         Rebase();
-    } else if (watched == watchedParent_ && event->type() == QEvent::Resize) {
-        ParentResized();
     }
     return QObject::eventFilter(watched, event);
 }
 
-void TKSCtlHlp::PaintParentBackground(QWidget* parent, QWidget* control, QPainter& painter) {
-    if (!parent || !control || control->width() <= 0 || control->height() <= 0)
+void TKSCtlHlp::PaintParentBackground(QWidget* parent, QWidget* control, QPainter& painter, QRect area) {
+    if (!parent || !control)
         return;
-    // The parent paints into an image of the control's size, shifted by the control's position.
+    area = (area.isEmpty() ? control->rect() : area).intersected(control->rect());
+    const QPoint at = control->pos();
+    if (area.isEmpty() || at.x() < -ks::kMaxCoordinate || at.x() > ks::kMaxCoordinate ||
+        at.y() < -ks::kMaxCoordinate || at.y() > ks::kMaxCoordinate)
+        return; // nothing of a parent (of at most that size) lies under a control moved that far
+    // The parent paints the part under `area` into an image of that size, shifted by the control's
+    // position and the part's offset in it.
     const qreal dpr = control->devicePixelRatioF();
-    QImage image(control->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    QImage image(area.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return;
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
-    parent->render(&image, QPoint(), QRegion(control->geometry()), QWidget::DrawWindowBackground);
+    parent->render(&image, QPoint(), QRegion(area.translated(control->pos())), QWidget::DrawWindowBackground);
     painter.save();
-    painter.drawImage(QPoint(0, 0), image);
+    painter.drawImage(area.topLeft(), image);
     painter.restore();
 }

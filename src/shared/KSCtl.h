@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 
 #include "AsciiText.h"
@@ -50,6 +51,11 @@ namespace ks {
 using ascii::SameText;
 // A decimal integer with an optional minus sign and nothing else, within the int range.
 std::optional<int> StrToInt(const std::string& text);
+// The range of positions and sizes a control takes (Qt's own size limit, both signs): far beyond any
+// screen, and small enough that sums of two stay within int.
+inline constexpr int kMaxCoordinate = 16777215;
+// `value` held within -kMaxCoordinate .. kMaxCoordinate.
+int ClampCoordinate(long long value);
 // A colour value as Qt paints it (no colour paints as black).
 QColor ToQColor(TKSColor colour);
 // Bytes <-> Qt text (the program's strings are UTF-8 on this platform).
@@ -118,6 +124,8 @@ class TKSControlKind : public platform::IMessageTarget {
 public:
     TKSCtlHlp& Helper() { return *helper_; }
     const TKSCtlHlp& Helper() const { return *helper_; }
+    // The helper, or nullptr while the kind's constructor has not made it yet.
+    TKSCtlHlp* HelperIfMade() const { return helper_; }
     // The kind's repaint request: refreshes what the widget shows from the attributes, then repaints.
     virtual void Invalidate() = 0;
     // Gives the control its colour (the palette roles its widget paints with).
@@ -164,9 +172,14 @@ public:
     // once this way; SetAttribute alone waits for the next SetAttributes).
     void ApplyLook();
 
-    // Paints into `painter` (active on `control`) what `parent` shows under the control: its
-    // background and its own painting, without its other children. Nothing without a parent.
-    static void PaintParentBackground(QWidget* parent, QWidget* control, QPainter& painter);
+    // Paints into `painter` (active on `control`) what `parent` shows under the part `area` of the
+    // control (control coordinates; the whole control when empty): its background and its own painting,
+    // without its other children. Only that part is rendered, so the cost follows what is exposed, not
+    // the control's size. Nothing without a parent.
+    static void PaintParentBackground(QWidget* parent, QWidget* control, QPainter& painter, QRect area = {});
+
+    // The parent was resized: the anchors place the control anew.
+    void ParentResized();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -177,8 +190,8 @@ private:
     void ApplyFont();
     // The control's present bounds become the placement the anchors work from.
     void Rebase();
+    // The parent tells its controls of its resizes (one watcher per parent, shared by its controls).
     void WatchParent();
-    void ParentResized();
 
     QWidget* control_;
     TKSControlKind* kind_;
@@ -187,7 +200,6 @@ private:
     TCodeRunner runner_;
 
     ks::TAnchors anchors_;
-    QPointer<QWidget> watchedParent_;
     bool placedValid_ = false;
     ks::TBounds placed_;     // bounds when placed
     QSize placedParent_;     // parent size when placed

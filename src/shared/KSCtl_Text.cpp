@@ -1,5 +1,8 @@
 #include "KSCtl_Text.h"
 
+#include <QBackingStore>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 
 std::vector<std::string> SplitTextLines(const std::string& text) {
@@ -37,9 +40,16 @@ std::string TKSCtl_Text::DisplayedText() const {
     return helper_->GetAttribute("text");
 }
 
-void TKSCtl_Text::paintEvent(QPaintEvent*) {
+void TKSCtl_Text::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    TKSCtlHlp::PaintParentBackground(parentWidget(), this, p);
+    // Painting into its window's backing store, the control finds its parent's picture already there
+    // (the platform paints what lies under a control that is not opaque). Drawn on its own (a grab, a
+    // render), it paints that picture itself, for the exposed part only: a control far larger than
+    // what is shown costs what is shown.
+    QBackingStore* store = window()->backingStore();
+    const bool onStore = store && p.paintEngine() && p.paintEngine()->paintDevice() == store->paintDevice();
+    if (!onStore)
+        TKSCtlHlp::PaintParentBackground(parentWidget(), this, p, event->rect());
 
     p.setFont(font());
     p.setBrush(Qt::NoBrush);
@@ -59,8 +69,10 @@ void TKSCtl_Text::paintEvent(QPaintEvent*) {
             x = (width() - fm.horizontalAdvance(s)) / 2;
         const auto shadow = ks::StrToInt(helper_->GetAttribute("textShadow"));
         if (shadow && *shadow > 0) {
+            // An offset beyond the coordinate range draws off the control either way.
+            const int offset = ks::ClampCoordinate(*shadow);
             p.setPen(shadowColour);
-            p.drawText(x + *shadow, y + *shadow + fm.ascent(), s);
+            p.drawText(x + offset, y + offset + fm.ascent(), s);
         }
         p.setPen(textColour);
         p.drawText(x, y + fm.ascent(), s);

@@ -55,24 +55,43 @@ std::unique_ptr<QWidget> TKSControls::CreateControl(const TXMLNode& element) con
 }
 
 QWidget* TKSControls::CreateControl(const TXMLNode& element, QWidget* parent) const {
-    if (!parent)
+    if (!parent || static_cast<std::size_t>(parent->children().size()) >= kMaxChildren)
         return nullptr;
     std::unique_ptr<QWidget> control = CreateControl(element);
     control->setParent(parent);
     return control.release(); // owned by the parent from here on
 }
 
-void TKSControls::CreateChildren(const TXMLNode& element, QWidget* parent,
-                                 const std::function<void(QWidget*, const TXMLNode&)>& created) const {
-    for (const auto& child : element.Children()) {
-        if (!ks::SameText(child->Name, "CONTROL"))
+std::size_t TKSControls::CreateChildren(const TXMLNode& element, QWidget* parent,
+                                        const std::function<void(QWidget*, const TXMLNode&)>& created) const {
+    // Depth first, in document order, without recursion.
+    struct TPending {
+        const TXMLNode* element;
+        std::size_t next;
+        QWidget* widget;
+    };
+    std::size_t refused = 0;
+    std::vector<TPending> open{{&element, 0, parent}};
+    while (!open.empty()) {
+        TPending& top = open.back();
+        if (top.next >= top.element->ChildCount()) {
+            open.pop_back();
             continue;
-        QWidget* control = CreateControl(*child, parent);
+        }
+        const TXMLNode& child = *top.element->Child(top.next++);
+        if (!ks::SameText(child.Name, "CONTROL"))
+            continue;
+        QWidget* control = CreateControl(child, top.widget);
+        if (!control) {
+            ++refused;
+            continue;
+        }
         control->show();
         if (created)
-            created(control, *child);
-        CreateChildren(*child, control, created);
+            created(control, child);
+        open.push_back({&child, 0, control});
     }
+    return refused;
 }
 
 std::vector<std::string> TKSControls::KindNames() const {

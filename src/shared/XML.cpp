@@ -1,5 +1,6 @@
 #include "XML.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ios>
@@ -37,6 +38,9 @@ public:
             return nullptr;
         return ParseElement(tag);
     }
+
+    // Elements read so far that stood deeper than kMaxDepth below the root.
+    std::size_t DeepElements() const { return FDeepElements; }
 
 private:
     // Returns the next tag ("<" up to ">"); the bytes met outside it are left in FPending. Comments are
@@ -109,9 +113,12 @@ private:
                 if (c == '"') {
                     auto [it, added] = index.try_emplace(ascii::Lower(attrName), node.Attributes.size());
                     if (added)
-                        node.Attributes.push_back({attrName, TXMLTree::Unescape(value)});
-                    else
-                        node.Attributes[it->second].Value = TXMLTree::Unescape(value);
+                        node.Attributes.push_back({attrName, {}});
+                    TXMLAttr& attr = node.Attributes[it->second];
+                    attr.Value = TXMLTree::Unescape(value);
+                    attr.Source.clear();
+                    if (TXMLTree::Escape(attr.Value) != value)
+                        attr.Source = value;
                     state = State::Between;
                 } else {
                     value += c;
@@ -127,7 +134,8 @@ private:
     }
 
     // Builds an element from its start tag and reads its children up to its exact end tag. A tag of two
-    // characters ("<>") or the end of the data completes the innermost open element.
+    // characters ("<>") or the end of the data completes the innermost open element. Elements nested
+    // deeper than kMaxDepth go into their ancestor at that depth; their end tags still close them.
     std::unique_ptr<TXMLNode> ParseElement(const std::string& startTag) {
         if (startTag.size() < 3)
             return nullptr;
@@ -150,7 +158,12 @@ private:
             }
             auto made = std::make_unique<TXMLNode>();
             ParseTag(*made, tag);
-            TXMLNode* child = current->AddChild(std::move(made));
+            // `open` holds every element not yet closed; the child's parent in the tree is the deepest
+            // of them within the depth bound.
+            const std::size_t depth = std::min(open.size(), TXMLTree::kMaxDepth);
+            if (open.size() > TXMLTree::kMaxDepth)
+                ++FDeepElements;
+            TXMLNode* child = open[depth - 1]->AddChild(std::move(made));
             const bool complete = endsWith(tag, "/>");
             tag = ReadTag();
             if (!complete) {
@@ -164,10 +177,11 @@ private:
     std::string_view FData;
     std::size_t FPos = 0;
     std::string FPending;
+    std::size_t FDeepElements = 0;
 };
 
 void appendIndent(std::string& out, std::size_t depth) {
-    out.append(depth, ' ');
+    out.append(std::min(depth, TXMLTree::kMaxDepth), ' ');
 }
 
 // Writes the start tag; returns true when the element has children (and so needs an end tag).
@@ -179,7 +193,10 @@ bool appendStartTag(std::string& out, const TXMLNode& node, std::size_t depth) {
         out += ' ';
         out += a.Name;
         out += "=\"";
-        out += TXMLTree::Escape(a.Value);
+        if (!a.Source.empty() && TXMLTree::Unescape(a.Source) == a.Value)
+            out += a.Source;
+        else
+            out += TXMLTree::Escape(a.Value);
         out += '"';
     }
     if (node.ChildCount() == 0) {
@@ -288,7 +305,9 @@ void TXMLTree::SetRoot(std::unique_ptr<TXMLNode> root) {
 
 void TXMLTree::LoadFromString(std::string_view data) {
     FRoot.reset();
-    FRoot = TXMLReader(data).ReadDocument();
+    TXMLReader reader(data);
+    FRoot = reader.ReadDocument();
+    FDeepElements = reader.DeepElements();
 }
 
 bool TXMLTree::LoadFromFile(const std::string& path) {

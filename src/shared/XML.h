@@ -18,6 +18,11 @@
 struct TXMLAttr {
     std::string Name;
     std::string Value;
+    // The value's text exactly as it stood between the quotes, kept by the reader when it is not what
+    // Escape(Value) gives (numeric character references, other entities, entity names in capitals, a
+    // raw "<"). The writer writes it back unchanged while Value is still what it decodes to, so a read
+    // and a write keep the file's text.
+    std::string Source = {};
 };
 
 // An element. It owns its children; freeing an element frees its whole subtree (without recursion,
@@ -86,6 +91,11 @@ public:
     // Frees the root.
     void Clear() { FRoot.reset(); }
 
+    // Nesting depth kept by the reader: an element nested deeper below the root is placed at this depth,
+    // inside its nearest ancestor there, after the elements read before it (its attributes and its
+    // place in document order are kept; only the nesting is cut). DeepElements tells how many.
+    static constexpr std::size_t kMaxDepth = 64;
+
     // Reads the file and replaces the document with what it holds. Never raises: when the file cannot
     // be opened or read the tree keeps the document it had and false is returned.
     bool LoadFromFile(const std::string& path);
@@ -93,9 +103,13 @@ public:
     // rules (text before the root ignored, unmatched end tags read as elements, the end of the data
     // closes every open element); no input makes it fail.
     void LoadFromString(std::string_view data);
+    // How many elements of the last load stood deeper than kMaxDepth below the root.
+    std::size_t DeepElements() const { return FDeepElements; }
 
     // The document as text: the declaration line, then the elements with one space of indent per
-    // level, attribute values escaped, every line ended by CR LF.
+    // level (at most kMaxDepth spaces, so that the text stays proportional to the tree however deep it
+    // was built), attribute values escaped (or as read, see TXMLAttr::Source), every line ended by
+    // CR LF.
     std::string SaveToString() const;
     // Writes SaveToString() to the file, creating or replacing it. Throws std::ios_base::failure
     // (with the system's error code) when the file cannot be created or written.
@@ -109,4 +123,5 @@ public:
 
 private:
     std::unique_ptr<TXMLNode> FRoot;
+    std::size_t FDeepElements = 0;
 };

@@ -259,6 +259,32 @@ TEST_F(ControlKindsTest, AnchorsApplyToAResizeMadeWhileTheWindowWasHidden) {
     EXPECT_EQ(ctl->geometry(), QRect(400, 210, 50, 20));
 }
 
+// Positions and sizes of any size are held within the coordinate range; anchors then work from there.
+TEST_F(ControlKindsTest, HugePositionsAndSizesAreHeldWithinRange) {
+    TKSWindow window;
+    window.resize(400, 200);
+    QWidget* far = factory.CreateControl(*Element({{"type", "Text"},
+                                                   {"Anchors", "rb"},
+                                                   {"x", "2147483647"},
+                                                   {"y", "-2147483648"},
+                                                   {"w", "2147483647"},
+                                                   {"h", "30"},
+                                                   {"fontSize", "2147483647"},
+                                                   {"textShadow", "2147483647"},
+                                                   {"text", "H"}}),
+                                         &window);
+    far->show();
+    window.show();
+    EXPECT_EQ(far->x(), ks::kMaxCoordinate);
+    EXPECT_EQ(far->y(), -ks::kMaxCoordinate);
+    EXPECT_LE(far->width(), ks::kMaxCoordinate);
+    window.resize(600, 300);
+    EXPECT_EQ(far->x(), ks::kMaxCoordinate);
+    EXPECT_EQ(far->y(), -ks::kMaxCoordinate + 100);
+    QImage shot(400, 200, QImage::Format_ARGB32);
+    window.render(&shot); // paints without touching anything out of range
+}
+
 TEST_F(ControlKindsTest, ButtonClickAndMessage245RunTheHandler) {
     std::vector<std::string> ran;
     factory.CodeRunner = [&ran](const std::string& code) { ran.push_back(code); };
@@ -339,6 +365,31 @@ TEST_F(ControlKindsTest, WindowLoadsTitleColourAndImage) {
     window.LoadFrom(*Element({{"bgImage", "gone.bmp"}}, "WINDOW"));
     EXPECT_FALSE(window.Image().isNull());
     EXPECT_NE(platform::THandleRegistry::Instance().HandleOf(&window), 0);
+}
+
+// A parent holds at most kMaxChildren objects: the platform paints overlapping siblings by recursion
+// and tens of thousands of them exhaust the stack. Elements beyond get no control, nor do theirs.
+TEST_F(ControlKindsTest, AParentHoldsAtMostTheChildBound) {
+    TKSWindow window;
+    // Stand-ins, cheaper than controls; room is left for two controls and the window's watcher of
+    // their anchors.
+    for (std::size_t i = 0; i + 3 < TKSControls::kMaxChildren; ++i)
+        new QObject(&window);
+    TXMLNode element("WINDOW");
+    element.AddChild(std::make_unique<TXMLNode>("CONTROL"))->AddAttribute("id", "fits");
+    TXMLNode* second = element.AddChild(std::make_unique<TXMLNode>("CONTROL"));
+    second->AddAttribute("id", "fits too");
+    second->AddChild(std::make_unique<TXMLNode>("CONTROL"))->AddAttribute("id", "inside");
+    TXMLNode* third = element.AddChild(std::make_unique<TXMLNode>("CONTROL"));
+    third->AddAttribute("id", "one too many");
+    third->AddChild(std::make_unique<TXMLNode>("CONTROL"))->AddAttribute("id", "goes with it");
+    std::vector<std::string> made;
+    const std::size_t refused = factory.CreateChildren(
+        element, &window, [&made](QWidget*, const TXMLNode& e) { made.push_back(e.GetAttribute("id")); });
+    EXPECT_EQ(made, (std::vector<std::string>{"fits", "fits too", "inside"}));
+    EXPECT_EQ(refused, 1u);
+    EXPECT_EQ(factory.CreateControl(*Element({{"type", "Box"}}), &window), nullptr);
+    EXPECT_EQ(static_cast<std::size_t>(window.children().size()), TKSControls::kMaxChildren);
 }
 
 TEST_F(ControlKindsTest, FactoryBuildsAWindowWithNestedControlsFromADescription) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QColor>
 
 #include "KSCtl.h"
@@ -105,6 +107,24 @@ TEST(AnchorsTest, LayoutWhenTheParentGrowsOrShrinks) {
             << '"' << c.anchors << "\" " << c.parentW << 'x' << c.parentH;
     // A parent that had no size keeps an unanchored control where it is.
     EXPECT_EQ(ks::AnchorBounds({}, placed, 0, 0, 500, 500), placed);
+}
+
+// Placements and parent sizes at the ends of the int range give bounds within the coordinate range,
+// worked out without overflow.
+TEST(AnchorsTest, ExtremeNumbersStayWithinTheCoordinateRange) {
+    const int big = std::numeric_limits<int>::max();
+    const int small = std::numeric_limits<int>::min();
+    const int edge = ks::kMaxCoordinate;
+    EXPECT_EQ(ks::AnchorBounds(ks::ParseAnchors("rb"), {big - 5, big - 5, 10, 10}, 100, 100, big, big),
+              (ks::TBounds{edge, edge, 10, 10}));
+    EXPECT_EQ(ks::AnchorBounds(ks::ParseAnchors("rb"), {small + 5, 0, 10, 10}, big, 100, small, 100),
+              (ks::TBounds{-edge, 0, 10, 10}));
+    EXPECT_EQ(ks::AnchorBounds(ks::ParseAnchors("lrtb"), {0, 0, big, big}, 1, 1, big, big),
+              (ks::TBounds{0, 0, edge, edge}));
+    const ks::TBounds centred = ks::AnchorBounds({}, {big, small, big, big}, 1, 1, big, big);
+    EXPECT_EQ(centred.X, edge);
+    EXPECT_EQ(centred.Y, -edge);
+    EXPECT_EQ(ks::ClampCoordinate(std::numeric_limits<long long>::min()), -edge);
 }
 
 TEST(TextLinesTest, CrEndsALineAndTakesAFollowingLf) {

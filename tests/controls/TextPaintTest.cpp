@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
 #include <QBuffer>
 #include <QPainter>
 
@@ -97,6 +103,51 @@ TEST_F(TextPaintTest, ShowsTheParentUnderItAndDrawsCentredTextWithItsShadow) {
     EXPECT_NEAR((ink.minX + ink.maxX) / 2.0, 100.0, 3.0);
     // No outline outside design mode.
     EXPECT_EQ(PixelsOf(img, kInk, QRect(0, 0, 200, 1)).count, 0);
+}
+
+// The address space of this process is held to its present size plus `extra` while this lives.
+struct TAddressSpaceLimit {
+    rlimit saved{};
+    explicit TAddressSpaceLimit(rlim_t extra) {
+        getrlimit(RLIMIT_AS, &saved);
+        rlim_t now = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0)
+                now = std::stoull(line.substr(7)) * 1024;
+        rlimit limited = saved;
+        limited.rlim_cur = std::min(now + extra, saved.rlim_max);
+        setrlimit(RLIMIT_AS, &limited);
+    }
+    ~TAddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved); }
+};
+
+// A Text of 30,000 x 30,000 pixels paints what is exposed of it: the parent's picture under that part
+// only, not an image of the whole control (3.6 GB), so it paints within a modest address space.
+TEST_F(TextPaintTest, HugeTextPaintsOnlyTheExposedPart) {
+    QImage picture(100, 80, QImage::Format_RGB32);
+    picture.fill(Qt::magenta);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "BMP");
+    factory.ResourceReader = [&](const std::string&) { return bytes.toStdString(); };
+    TXMLNode boxElement("CONTROL");
+    boxElement.AddAttribute("type", "Box");
+    boxElement.AddAttribute("bgImage", "pic.bmp");
+    boxElement.AddAttribute("w", "250");
+    boxElement.AddAttribute("h", "150");
+    QWidget* box = factory.CreateControl(boxElement, &window);
+    box->show();
+    TKSCtl_Text* text = MakeText({{"w", "30000"}, {"h", "30000"}, {"text", ""}}, box);
+    QImage part;
+    {
+        const TAddressSpaceLimit limit(rlim_t{512} << 20);
+        part = text->grab(QRect(20, 10, 60, 40)).toImage();
+    }
+    ASSERT_EQ(part.size(), QSize(60, 40));
+    EXPECT_EQ(part.pixelColor(5, 5), QColor(Qt::magenta)) << "the box's picture shows through";
+    EXPECT_EQ(part.pixelColor(55, 35), QColor(Qt::magenta));
 }
 
 TEST_F(TextPaintTest, LeftAlignedWithoutShadowAndLinesSplitAtCrLf) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 namespace {
@@ -14,7 +15,7 @@ std::string TempFile(const std::string& name, const std::string& content) {
 std::vector<std::string> Rows(const TAdvLines& lines) {
     std::vector<std::string> r;
     for (int i = 0; i < lines.TotalRows(); ++i)
-        r.push_back(lines.GetRow(i));
+        r.push_back(U8(lines.GetRow(i)));
     return r;
 }
 } // namespace
@@ -23,12 +24,12 @@ using LinesTest = EditorTest;
 
 TEST_F(LinesTest, InsertSplitsAtLineBreakRuns) {
     TAdvLines& lines = ed.Lines();
-    EXPECT_EQ(lines.Add("a\r\n\r\nb"), 0);
+    EXPECT_EQ(lines.Add(U"a\r\n\r\nb"), 0);
     EXPECT_EQ(Text(), "a\nb");
-    lines.Add("");
+    lines.Add(U"");
     EXPECT_EQ(lines.Count(), 3);
-    EXPECT_EQ(lines.Get(2), "");
-    lines.Insert(1, "x\ty\n");
+    EXPECT_EQ(U8(lines.Get(2)), "");
+    lines.Insert(1, U"x\ty\n");
     EXPECT_EQ(Text(), "a\nx    y\nb\n");
 }
 
@@ -66,7 +67,7 @@ TEST_F(LinesTest, EditingARowReflowsTheLineAndRenumbersLaterLines) {
     TAdvLines& lines = ed.Lines();
     ASSERT_EQ(Rows(lines), (std::vector<std::string>{"aaaa bbbb ", "cccc dddd ", "eeee", "next"}));
     EXPECT_EQ(lines.FirstRow(1), 3);
-    lines.PutRow(0, "a ");
+    lines.PutRow(0, U"a ");
     EXPECT_EQ(Rows(lines), (std::vector<std::string>{"a cccc ", "dddd eeee", "next"}));
     EXPECT_EQ(lines.FirstRow(1), 2);
     EXPECT_EQ(lines.RowToLine(2), (TRowLine{1, 0}));
@@ -79,20 +80,20 @@ TEST_F(LinesTest, EditingARowReflowsTheLineAndRenumbersLaterLines) {
 TEST_F(LinesTest, IndexErrors) {
     SetText("a\nb");
     TAdvLines& lines = ed.Lines();
-    EXPECT_EQ(lines.Get(2), "");
-    EXPECT_EQ(lines.Get(-1), "");
-    EXPECT_EQ(lines.GetRow(5), "");
+    EXPECT_EQ(U8(lines.Get(2)), "");
+    EXPECT_EQ(U8(lines.Get(-1)), "");
+    EXPECT_EQ(U8(lines.GetRow(5)), "");
     try {
         lines.Delete(2);
         FAIL() << "no error";
     } catch (const EListError& e) {
         EXPECT_STREQ(e.what(), "List index out of bounds (2)");
     }
-    EXPECT_THROW(lines.Put(-1, "x"), EListError);
-    EXPECT_THROW(lines.Insert(3, "x"), EListError);
+    EXPECT_THROW(lines.Put(-1, U"x"), EListError);
+    EXPECT_THROW(lines.Insert(3, U"x"), EListError);
     // A row past the end is no row, also when no line is wrapped.
     EXPECT_EQ(lines.RowToLine(2), TRowLine{});
-    EXPECT_THROW(lines.PutRow(2, "x"), EListError);
+    EXPECT_THROW(lines.PutRow(2, U"x"), EListError);
     EXPECT_THROW(lines.GetRowLine(-1), EListError);
     EXPECT_EQ(Text(), "a\nb");
 }
@@ -102,11 +103,13 @@ TEST_F(LinesTest, LoadFromFileExpandsTabsAndDropsTheHistory) {
     Caret(3, 0);
     Type("x");
     ASSERT_GT(ed.UndoBuffer().Count(), 0);
+    // A NUL byte of a file is kept (as a raw byte) instead of ending the text.
     ed.Lines().LoadFromFile(TempFile("tabs.txt", std::string("x\ty\r\nz\0w", 9)));
-    EXPECT_EQ(Text(), "x    y\nz");
+    const std::string loaded("x    y\nz\0w\0", 11);
+    EXPECT_EQ(Text(), loaded);
     EXPECT_EQ(ed.UndoBuffer().Count(), 0);
     EXPECT_THROW(ed.Lines().LoadFromFile(::testing::TempDir() + "/does-not-exist.txt"), EFileError);
-    EXPECT_EQ(Text(), "x    y\nz");
+    EXPECT_EQ(Text(), loaded);
     EXPECT_EQ(ed.UpdateLock(), 0);
 }
 
@@ -143,15 +146,17 @@ TEST_F(LinesTest, ReplaceTextMatchesRebuildingTheWholeText) {
     TBasicEditorView refView;
     TAdvEditorCore ref(&refView);
     ref.Options.RightMargin = 8;
-    const char* pieces[] = {"", "a", "xy z", "\r\n", "\r", "\n", "long words here ok", "\r\n\r\n", "q\tq"};
+    const char32_t* pieces[] = {
+        U"",         U"a",    U"xy z",       U"\r\n",       U"\r", U"\n", U"long words here ok",
+        U"\r\n\r\n", U"q\tq", U"Grüße 中文", U"ж ж ж ж ж ж"};
     SetText("first line\nsecond one is a bit longer\n\nlast");
     for (int step = 0; step < 400; ++step) {
-        std::string whole = ed.Lines().Text();
+        std::u32string whole = ed.Lines().Text().ToU32();
         const auto total = static_cast<long long>(whole.size());
         const long long pos = std::uniform_int_distribution<long long>(0, total)(rng);
         const long long del =
             std::uniform_int_distribution<long long>(0, std::min<long long>(6, total - pos))(rng);
-        const std::string ins = pieces[std::uniform_int_distribution<int>(0, 8)(rng)];
+        const std::u32string ins = pieces[std::uniform_int_distribution<int>(0, std::size(pieces) - 1)(rng)];
         whole.replace(static_cast<size_t>(pos), static_cast<size_t>(del), ins);
         ref.Lines().AssignText(whole);
         ed.ReplaceText(pos, del, ins);
@@ -164,6 +169,35 @@ TEST_F(LinesTest, ReplaceTextMatchesRebuildingTheWholeText) {
     }
 }
 
+// An edit inside a line re-wraps it from the edited row on and keeps the old rows once the new breaks
+// meet them again: the rows must always be the ones a full wrap of the new text gives.
+TEST_F(LinesTest, ReWrappingFromTheEditedRowMatchesAFullWrap) {
+    std::mt19937 rng(3);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const char32_t* words[] = {U"a", U"bb", U"ccc ", U" ", U"  ", U"dddddddddddd", U"ж中", U"e f g ", U""};
+    for (int margin : {2, 3, 5, 8, 20}) {
+        ed.Options.RightMargin = margin;
+        TBasicEditorView refView;
+        TAdvEditorCore ref(&refView);
+        ref.Options.RightMargin = margin;
+        TCompactString line;
+        while (line.size() < 300)
+            line += words[pick(0, 7)];
+        ed.Lines().SetLines({line, U"next"});
+        for (int step = 0; step < 300; ++step) {
+            const int len = ed.Lines().LineLength(0);
+            const int col = pick(0, len);
+            const int n = pick(0, 6);
+            ed.Lines().EditLineLocked(0, col, n, words[pick(0, 8)]);
+            ref.Lines().SetLines({ed.Lines().LineRef(0), U"next"});
+            ASSERT_EQ(ed.Lines().Paragraph(0).RowBreaks, ref.Lines().Paragraph(0).RowBreaks)
+                << "margin " << margin << " step " << step;
+            ASSERT_EQ(ed.Lines().FirstRow(1), ref.Lines().FirstRow(1));
+            ASSERT_EQ(ed.Lines().TotalRows(), ref.Lines().TotalRows());
+        }
+    }
+}
+
 TEST_F(LinesTest, CapacityGrowsLikeTheListDoes) {
     TAdvLines& lines = ed.Lines();
     // By 4 up to 8, by 16 up to 64, then by a quarter.
@@ -171,7 +205,7 @@ TEST_F(LinesTest, CapacityGrowsLikeTheListDoes) {
     int added = 0;
     for (auto [count, capacity] : countToCapacity) {
         while (added < count) {
-            lines.Add("x");
+            lines.Add(U"x");
             ++added;
         }
         EXPECT_EQ(lines.Capacity(), capacity) << count;

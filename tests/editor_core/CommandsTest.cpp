@@ -26,7 +26,7 @@ class EditCases : public EditorTest, public ::testing::WithParamInterface<EditCa
 TEST_P(EditCases, TextAndCaret) {
     const EditCase& c = GetParam();
     SetText(c.text);
-    view.Clipboard = "one\ntwo\r\n\tthree";
+    view.Clipboard = U"one\ntwo\r\n\tthree";
     Caret(c.caret.Col, c.caret.Row);
     for (int cmd : c.commands)
         ed.ExecuteCommand(cmd);
@@ -96,7 +96,7 @@ TEST_P(MoveCases, CaretAndSelection) {
     for (int cmd : c.commands)
         ed.ExecuteCommand(cmd);
     EXPECT_EQ(CaretPos(), c.caretAfter);
-    EXPECT_EQ(ed.GetSelText(), c.selected);
+    EXPECT_EQ(Sel(), c.selected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,9 +136,9 @@ TEST_F(EditorTest, UpFromTheFirstRowKeepsTheSelection) {
     SetText("abc\ndef");
     Caret(0, 0);
     Run({ecSelRight, ecSelRight});
-    ASSERT_EQ(ed.GetSelText(), "ab");
+    ASSERT_EQ(Sel(), "ab");
     Run({ecUp});
-    EXPECT_EQ(ed.GetSelText(), "ab");
+    EXPECT_EQ(Sel(), "ab");
     Caret(1, 1);
     Run({ecSelRight, ecDown});
     EXPECT_TRUE(ed.SelActive());
@@ -152,7 +152,7 @@ TEST_F(EditorTest, WrappedLinesAreEditedByRows) {
     Caret(10, 0);
     Type("X");
     EXPECT_EQ(Text(), "aaaa bbbb Xcccc");
-    EXPECT_EQ(ed.Lines().GetRow(1), "Xcccc");
+    EXPECT_EQ(U8(ed.Lines().GetRow(1)), "Xcccc");
     EXPECT_EQ(CaretPos(), (TCellPos{1, 1}));
     // Backspace at column 0 of a continuation row deletes the last character of the row above.
     Caret(0, 1);
@@ -334,17 +334,17 @@ TEST_F(EditorTest, CopyPutsTheSelectionOnTheClipboard) {
     SetText("ab\ncd");
     Caret(1, 0);
     Run({ecSelDown, ecCopy});
-    EXPECT_EQ(view.Clipboard, "b\r\nc");
+    EXPECT_EQ(U8(view.Clipboard), "b\r\nc");
     EXPECT_EQ(Text(), "ab\ncd");
     view.Clipboard.clear();
     Run({ecRight, ecCopy}); // nothing selected: the clipboard is left alone
-    EXPECT_EQ(view.Clipboard, "");
+    EXPECT_EQ(U8(view.Clipboard), "");
 }
 
 TEST_F(EditorTest, HostInsertText) {
     SetText("ab");
     Caret(1, 0);
-    ed.InsertText(std::string("x\n\ry\rz\0gone", 11));
+    ed.InsertText(TCompactView(std::u32string_view(U"x\n\ry\rz\0gone", 11)));
     EXPECT_EQ(Text(), "ax\ny\nzb");
     EXPECT_EQ(CaretPos(), (TCellPos{1, 2}));
     Run({ecUndo});
@@ -353,10 +353,10 @@ TEST_F(EditorTest, HostInsertText) {
 
 TEST_F(EditorTest, HighlightHookSeesTheLineWithItsMarker) {
     SetText("abc");
-    std::string seen;
+    std::u32string seen;
     int calls = 0;
     ed.DefaultAttr.Color = 7;
-    ed.OnHighlight = [&](TAdvEditorCore&, const std::string& text, TLineAttrs& attrs, const TSelAttrs&,
+    ed.OnHighlight = [&](TAdvEditorCore&, std::u32string_view text, TLineAttrs& attrs, const TSelAttrs&,
                          int line) {
         seen = text;
         ++calls;
@@ -364,23 +364,22 @@ TEST_F(EditorTest, HighlightHookSeesTheLineWithItsMarker) {
         EXPECT_EQ(attrs.size(), text.size() + 1);
         attrs[1].Color = 42;
     };
-    const std::string marked = ed.Lines().Get(0) + "\xAC";
-    ed.PrepareLineAttrs(0, 0, 0, 4, -1, -1, marked);
-    ed.PrepareLineAttrs(0, 0, 0, 4, -1, -1, marked); // colours are kept until the line changes
+    ed.PrepareLineAttrs(0, 0, 0, 4, -1, -1, true);
+    ed.PrepareLineAttrs(0, 0, 0, 4, -1, -1, true); // colours are kept until the line changes
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(seen, "abc\xAC");
-    EXPECT_EQ(ed.Lines().Paragraph(0).Attrs[0].Color, 7u);
-    EXPECT_EQ(ed.Lines().Paragraph(0).Attrs[1].Color, 42u);
+    EXPECT_EQ(seen, U"abc\u00AC");
+    EXPECT_EQ(ed.CharAttr(0, 0).Color, 7u);
+    EXPECT_EQ(ed.CharAttr(0, 1).Color, 42u);
     // Selection marks of a row, the line end included when the row length counts the marker.
     ed.SetSelection({1, 0}, {9, 0}, true);
-    ed.PrepareLineAttrs(0, 0, 0, 4, -1, -1, marked);
+    ed.PrepareLineAttrs(0, 0, 0, 4, -1, -1, true);
     EXPECT_EQ(ed.SelMarks(), (TSelAttrs{0, 1, 1, 1, 0}));
 }
 
 TEST_F(EditorTest, SelectionOutsideTheTextReadsNothingAndBeeps) {
     SetText("ab\ncd");
     ed.SetSelection({0, 0}, {1, 5}, true);
-    EXPECT_EQ(ed.GetSelText(), "");
+    EXPECT_EQ(Sel(), "");
     EXPECT_EQ(view.Beeps, 1);
     Run({ecDeleteSelection});
     EXPECT_EQ(Text(), "ab\ncd");
@@ -390,19 +389,19 @@ TEST_F(EditorTest, CompletionHearsTypedCharacters) {
     SetText("");
     Type("a.b");
     // Word characters are reported after they are inserted, others before.
-    EXPECT_EQ(view.CompletionChars, "a.b");
+    EXPECT_EQ(view.CompletionChars, U"a.b");
     EXPECT_EQ(Text(), "a.b");
 }
 
 TEST_F(EditorTest, ReplaceSelectionSelectsTheNewText) {
     SetText("one two three");
     ed.SelectRange(4, 3);
-    ASSERT_EQ(ed.GetSelText(), "two");
-    ed.ReplaceSelection("2\r\n2");
+    ASSERT_EQ(Sel(), "two");
+    ed.ReplaceSelection(U"2\r\n2");
     EXPECT_EQ(Text(), "one 2\n2 three");
-    EXPECT_EQ(ed.GetSelText(), "2\r\n2");
+    EXPECT_EQ(Sel(), "2\r\n2");
     EXPECT_EQ(CaretPos(), (TCellPos{1, 1}));
     Run({ecUndo});
     EXPECT_EQ(Text(), "one two three");
-    EXPECT_EQ(ed.GetSelText(), "two");
+    EXPECT_EQ(Sel(), "two");
 }

@@ -34,7 +34,7 @@ class UndoCases : public EditorTest, public ::testing::WithParamInterface<UndoCa
 TEST_P(UndoCases, UndoReversesOneStep) {
     const UndoCase& c = GetParam();
     SetText(c.text);
-    view.Clipboard = "P\nQ";
+    view.Clipboard = U"P\nQ";
     Caret(c.caret.Col, c.caret.Row);
     for (int cmd : c.commands)
         ed.ExecuteCommand(cmd);
@@ -113,6 +113,33 @@ INSTANTIATE_TEST_SUITE_P(
         UndoCase{"PasteIsOneStep", "ab", {1, 0}, {ecPaste}, "aP\nQb", 1, "ab", {1, 0}}),
     [](const ::testing::TestParamInfo<UndoCase>& info) { return std::string(info.param.name); });
 
+// Redo after the same undos gives back the edited text, caret and selection; undoing again gives
+// back the text the undos gave.
+TEST_P(UndoCases, RedoGivesBackWhatUndoTookBack) {
+    const UndoCase& c = GetParam();
+    SetText(c.text);
+    view.Clipboard = U"P\nQ";
+    Caret(c.caret.Col, c.caret.Row);
+    for (int cmd : c.commands)
+        ed.ExecuteCommand(cmd);
+    const TEditorState edited = ed.SaveState();
+    for (int i = 0; i < c.undos; ++i)
+        ed.ExecuteCommand(ecUndo);
+    ASSERT_EQ(Text(), c.restored);
+    EXPECT_EQ(ed.UndoBuffer().RedoSteps(), c.undos);
+    for (int i = 0; i < c.undos; ++i)
+        ed.ExecuteCommand(ecRedo);
+    EXPECT_EQ(Text(), c.edited);
+    EXPECT_EQ(ed.SaveState(), edited);
+    EXPECT_FALSE(ed.UndoBuffer().CanRedo());
+    ed.ExecuteCommand(ecRedo); // nothing left to redo
+    EXPECT_EQ(Text(), c.edited);
+    for (int i = 0; i < c.undos; ++i)
+        ed.ExecuteCommand(ecUndo);
+    EXPECT_EQ(Text(), c.restored);
+    EXPECT_EQ(CaretPos(), c.caretAfter);
+}
+
 TEST_F(EditorTest, CaretMovesAreUndoneAsOneRun) {
     SetText("abc\ndef\nghi");
     Caret(1, 0);
@@ -138,22 +165,57 @@ TEST_F(EditorTest, NewChangeAfterUndoDiscardsTheUndoneRecords) {
     EXPECT_EQ(Text(), "ab\n");
 }
 
-TEST_F(EditorTest, RedoIsRefusedAndChangesNothing) {
+TEST_F(EditorTest, RedoRestoresTheSelectionAndTheCaret) {
+    SetText("hello world");
+    Caret(6, 0);
+    Run({ecSelWordRight});
+    ASSERT_EQ(Sel(), "world");
+    const TEditorState selected = ed.SaveState();
+    Type("Welt"); // the W replaces the selection (one group), the rest is one run of insertions
+    const TEditorState typed = ed.SaveState();
+    Run({ecUndo, ecUndo});
+    EXPECT_EQ(Text(), "hello world");
+    EXPECT_EQ(ed.SaveState(), selected);
+    Run({ecRedo});
+    EXPECT_EQ(Text(), "hello W");
+    EXPECT_FALSE(ed.SelActive());
+    EXPECT_EQ(CaretPos(), (TCellPos{7, 0}));
+    Run({ecRedo});
+    EXPECT_EQ(Text(), "hello Welt");
+    EXPECT_EQ(ed.SaveState(), typed);
+}
+
+TEST_F(EditorTest, ANewEditDropsWhatCouldBeRedoneACaretMoveDoesNot) {
     SetText("abc");
     Caret(3, 0);
     Type("d");
-    ed.ExecuteCommand(ecUndo);
-    const int index = ed.UndoBuffer().Index();
-    const int count = ed.UndoBuffer().Count();
-    try {
-        ed.ExecuteCommand(ecRedo);
-        FAIL() << "redo did not raise";
-    } catch (const EAdvEditError& e) {
-        EXPECT_STREQ(e.what(), "Redo not yet implemented");
-    }
+    Run({ecLineBreak});
+    Type("e");
+    Run({ecUndo, ecUndo});
+    ASSERT_EQ(Text(), "abcd");
+    ASSERT_EQ(ed.UndoBuffer().RedoSteps(), 2);
+    // Moving the caret keeps the redo; the redo puts the caret back where the undo found it.
+    Run({ecLeft, ecLeft});
+    EXPECT_EQ(ed.UndoBuffer().RedoSteps(), 2);
+    Run({ecRedo});
+    EXPECT_EQ(Text(), "abcd\n");
+    Run({ecRedo});
+    EXPECT_EQ(Text(), "abcd\ne");
+    EXPECT_EQ(CaretPos(), (TCellPos{1, 1}));
+    // Undo goes back over the redone steps and then over the caret moves.
+    Run({ecUndo, ecUndo});
+    EXPECT_EQ(Text(), "abcd");
+    EXPECT_EQ(CaretPos(), (TCellPos{4, 0}));
+    Run({ecUndo});
+    EXPECT_EQ(Text(), "abcd");
+    EXPECT_EQ(CaretPos(), (TCellPos{4, 0}));
+    // Typing drops the steps that could be redone.
+    Type("x");
+    EXPECT_FALSE(ed.UndoBuffer().CanRedo());
+    Run({ecRedo});
+    EXPECT_EQ(Text(), "abcdx");
+    Run({ecUndo, ecUndo});
     EXPECT_EQ(Text(), "abc");
-    EXPECT_EQ(ed.UndoBuffer().Index(), index);
-    EXPECT_EQ(ed.UndoBuffer().Count(), count);
 }
 
 TEST_F(EditorTest, UndoWithNothingLeftDoesNothing) {
@@ -182,13 +244,13 @@ TEST_F(EditorTest, TypingOverASelectionIsUndoneInOneStep) {
     SetText("hello world");
     Caret(0, 0);
     Run({ecSelWordRight});
-    ASSERT_EQ(ed.GetSelText(), "hello ");
+    ASSERT_EQ(Sel(), "hello ");
     Type("X");
     EXPECT_EQ(Text(), "Xworld");
     ed.ExecuteCommand(ecUndo);
     EXPECT_EQ(Text(), "hello world");
     EXPECT_TRUE(ed.SelActive());
-    EXPECT_EQ(ed.GetSelText(), "hello ");
+    EXPECT_EQ(Sel(), "hello ");
 }
 
 TEST_F(EditorTest, BlockIndentAndUnindentUndo) {
@@ -258,13 +320,33 @@ TEST_F(EditorTest, UndoingEverythingRestoresTheText) {
         ed.Options.RightMargin = round % 2 ? 20 : 80;
         SetText(start);
         const std::string original = Text();
-        view.Clipboard = round % 3 ? "pasted\ntext" : "";
+        view.Clipboard = round % 3 ? U"pasted\ntext" : U"";
         for (int step = 0; step < 150; ++step) {
             const int c = commands[std::uniform_int_distribution<int>(0, std::size(commands) - 1)(rng)];
             ed.ExecuteCommand(c);
             view.RunPosted();
         }
         EXPECT_NE(Text(), original) << "round " << round;
+        // Undo everything, remembering the text, caret and selection before each step; redo
+        // everything, and each redo must give back exactly what its undo found; then undo all again.
+        const std::string edited = Text();
+        std::vector<std::pair<std::string, TEditorState>> before;
+        for (int guard = 0; ed.UndoBuffer().Index() >= 0 && guard < 1000; ++guard) {
+            before.emplace_back(Text(), ed.SaveState());
+            ed.ExecuteCommand(ecUndo);
+        }
+        ASSERT_EQ(Text(), original) << "round " << round;
+        ASSERT_EQ(ed.UndoBuffer().Index(), -1);
+        ASSERT_EQ(ed.UndoBuffer().RedoSteps(), static_cast<int>(before.size()));
+        while (!before.empty()) {
+            ed.ExecuteCommand(ecRedo);
+            ASSERT_EQ(Text(), before.back().first) << "round " << round << ", redo " << before.size();
+            ASSERT_EQ(ed.SaveState(), before.back().second)
+                << "round " << round << ", redo " << before.size();
+            before.pop_back();
+        }
+        ASSERT_EQ(Text(), edited);
+        ASSERT_FALSE(ed.UndoBuffer().CanRedo());
         for (int guard = 0; ed.UndoBuffer().Index() >= 0 && guard < 1000; ++guard)
             ed.ExecuteCommand(ecUndo);
         ASSERT_EQ(Text(), original) << "round " << round;

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 
@@ -51,10 +53,25 @@ protected:
     }
 
     void SetText(const std::string& s) {
-        ed->Lines().SetTextStr(s);
+        ed->Lines().SetTextStr(TCompactString::FromUtf8(s));
         QCoreApplication::processEvents();
     }
-    std::string Line(int i) { return ed->Lines().Get(i); }
+    // Line i as UTF-8.
+    std::string Line(int i) { return ed->Lines().Get(i).ToUtf8(); }
+    std::string Sel() { return ed->Core().GetSelText().ToUtf8(); }
+    // A key press whose text is any string.
+    void TypeText(const QString& text, Qt::Key key = Qt::Key_unknown) {
+        QTest::sendKeyEvent(QTest::Click, ed.get(), key, text, Qt::NoModifier);
+    }
+    // QTest::keyClicks for any text: one key press per character (QTest::keyClicks itself maps each
+    // character to an ASCII key code and stops at the first other one).
+    void KeyClicks(const QString& text) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
+            TypeText(text.mid(i, pair ? 2 : 1));
+            i += pair ? 1 : 0;
+        }
+    }
     TCellPos Caret() { return ed->Core().Caret(); }
 
     // The point of the left edge of a cell (absolute column and row), halfway down the row.
@@ -249,16 +266,92 @@ TEST_F(EditorViewTest, HostKeyHandlerRunsFirstAndMayChangeTheKey) {
     EXPECT_EQ(Caret(), (TCellPos{7, 0}));
 }
 
-TEST_F(EditorViewTest, ClipboardTextIsEightBit) {
-    SetText("ab\r\n");
-    QApplication::clipboard()->setText(
-        QString::fromUtf8("x\u00e9\u20acy")); // é is Latin-1, the euro sign is not
-    QTest::keyClick(ed.get(), Qt::Key_Right);
-    QTest::keyClick(ed.get(), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(Line(0), "ax\xe9?yb");
-    QTest::keyClick(ed.get(), Qt::Key_Home, Qt::ShiftModifier);
+// Copy puts Unicode text on the clipboard for other programs (a raw byte as U+FFFD) and the exact text
+// for the editor itself; paste takes either.
+TEST_F(EditorViewTest, ClipboardCarriesUnicode) {
+    ed->Lines().LoadFromBytes("Gr\xC3\xBC\xC3\x9F"
+                              "e \xE4\xB8\xAD\xF0\x9F\x98\x80\xFF.\r\n",
+                              false);
+    QCoreApplication::processEvents();
+    QTest::keyClick(ed.get(), Qt::Key_End, Qt::ShiftModifier);
     QTest::keyClick(ed.get(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("ax\u00e9?y"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("Grüße 中😀\uFFFD."));
+    // Pasted back, the raw byte is the byte again.
+    QTest::keyClick(ed.get(), Qt::Key_End);
+    QTest::keyClick(ed.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(ed->Lines().LineRef(0), U"Grüße 中😀\xDCFF.Grüße 中😀\xDCFF.");
+    EXPECT_EQ(ed->Lines().SaveToBytes(), "Gr\xC3\xBC\xC3\x9F"
+                                         "e \xE4\xB8\xAD\xF0\x9F\x98\x80\xFF."
+                                         "Gr\xC3\xBC\xC3\x9F"
+                                         "e \xE4\xB8\xAD\xF0\x9F\x98\x80\xFF.\r\n");
+    // Another program's text: pairs become their characters, a lone half U+FFFD.
+    QString other = QString::fromUtf8("ж😀");
+    other.append(QChar(0xD800));
+    QApplication::clipboard()->setText(other);
+    SetText("");
+    QTest::keyClick(ed.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(ed->Lines().LineRef(0), U"ж😀\uFFFD");
+    EXPECT_EQ(Caret(), (TCellPos{3, 0}));
+}
+
+// Keyboards and input methods type any character; each takes one cell, and the caret moves over
+// whole characters.
+TEST_F(EditorViewTest, TypesCharactersBeyondLatin1) {
+    SetText("\r\n");
+    KeyClicks(QString::fromUtf8("üß€中😀")); // the emoji's surrogate pair in one key event
+    const QString pair = QString::fromUtf8("😺");
+    TypeText(pair.left(1)); // ... or its halves in two
+    TypeText(pair.right(1));
+    TypeText(QString(QChar(0xDE00))); // a lone low half is nothing
+    EXPECT_EQ(Line(0), "üß€中😀😺");
+    EXPECT_EQ(Caret(), (TCellPos{6, 0}));
+    // An input method commits text (and composes first: the composition is shown, not typed).
+    QInputMethodEvent compose(QString::fromUtf8("ni"), {});
+    QCoreApplication::sendEvent(ed.get(), &compose);
+    EXPECT_EQ(ed->PreeditText(), QString::fromUtf8("ni"));
+    EXPECT_EQ(Line(0), "üß€中😀😺");
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("你好"));
+    QCoreApplication::sendEvent(ed.get(), &commit);
+    EXPECT_EQ(ed->PreeditText(), QString());
+    EXPECT_EQ(Line(0), "üß€中😀😺你好");
+    EXPECT_EQ(Caret(), (TCellPos{8, 0}));
+    EXPECT_TRUE(ed->inputMethodQuery(Qt::ImEnabled).toBool());
+    EXPECT_EQ(ed->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(),
+              ed->CaretRect().left() + ed->viewport()->x());
+    // Left twice, Shift+Left: the selection is one whole character; the caret stands on a cell.
+    QTest::keyClick(ed.get(), Qt::Key_Left);
+    QTest::keyClick(ed.get(), Qt::Key_Left);
+    QTest::keyClick(ed.get(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(Sel(), "😺");
+    EXPECT_EQ(ed->CaretRect().left(), ed->CellRect(5, 0).left() - 1);
+    QTest::keyClick(ed.get(), Qt::Key_Delete);
+    EXPECT_EQ(Line(0), "üß€中😀你好");
+    QTest::keyClick(ed.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Line(0), "üß€中😀😺你好");
+    QTest::keyClick(ed.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Line(0), "üß€中😀你好");
+}
+
+TEST_F(EditorViewTest, WordMovesAndDoubleClickOverLettersOfAnyScript) {
+    SetText("$x = Grüße_ПРИВЕТ + 中文;\r\n");
+    QTest::keyClick(ed.get(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(Caret(), (TCellPos{5, 0}));
+    QTest::keyClick(ed.get(), Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Sel(), "Grüße_ПРИВЕТ + ");
+    const struct {
+        int col;
+        const char* word;
+    } cases[] = {{7, "Grüße_ПРИВЕТ"}, {14, "Grüße_ПРИВЕТ"}, {17, "Grüße_ПРИВЕТ"}, {21, "中文"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.col);
+        const QPoint pt = CellPoint(c.col, 0);
+        Mouse(QEvent::MouseButtonPress, pt, Qt::LeftButton, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, pt, Qt::LeftButton, Qt::NoButton);
+        Mouse(QEvent::MouseButtonDblClick, pt, Qt::LeftButton, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, pt, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(Sel(), c.word);
+    }
 }
 
 TEST_F(EditorViewTest, PostedCommandRunsFromTheEventLoop) {
@@ -269,14 +362,20 @@ TEST_F(EditorViewTest, PostedCommandRunsFromTheEventLoop) {
     EXPECT_EQ(Caret(), (TCellPos{6, 1}));
 }
 
-TEST_F(EditorViewTest, RedoErrorIsReportedNotThrownThroughTheEventLoop) {
+TEST_F(EditorViewTest, RedoRunsFromItsKeyAndFromTheEventLoop) {
     SetText("abc\r\n");
-    testing::internal::CaptureStderr();
-    ed->PostCommand(ecRedo);
-    QCoreApplication::processEvents();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Redo not yet implemented"), std::string::npos) << err;
+    QTest::keyClick(ed.get(), Qt::Key_End);
+    QTest::keyClick(ed.get(), Qt::Key_X);
+    QTest::keyClick(ed.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Line(0), "abc");
+    QTest::keyClick(ed.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Line(0), "abcx");
+    EXPECT_EQ(Caret(), (TCellPos{4, 0}));
+    QTest::keyClick(ed.get(), Qt::Key_Z, Qt::ControlModifier);
+    ed->PostCommand(ecRedo);
+    EXPECT_EQ(Line(0), "abc");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Line(0), "abcx");
 }
 
 // ---- Mouse -----------------------------------------------------------------------------------------
@@ -296,7 +395,7 @@ TEST_F(EditorViewTest, ClickPlacesTheCaretAndShiftClickExtends) {
     Click(1, 0, Qt::ShiftModifier);
     EXPECT_EQ(ed->Core().SelStart(), (TCellPos{1, 0}));
     EXPECT_EQ(ed->Core().SelEnd(), (TCellPos{3, 0}));
-    EXPECT_EQ(ed->Core().GetSelText(), "oo");
+    EXPECT_EQ(Sel(), "oo");
 
     // A plain click drops the selection; right of a row's end the caret stays there.
     Click(20, 2);
@@ -339,7 +438,7 @@ TEST_F(EditorViewTest, DragSelectsFromThePressPoint) {
     EXPECT_EQ(ed->Core().SelStart(), (TCellPos{1, 0}));
     EXPECT_EQ(ed->Core().SelEnd(), (TCellPos{4, 1}));
     EXPECT_EQ(Caret(), (TCellPos{4, 1}));
-    EXPECT_EQ(ed->Core().GetSelText(), "oo bar baz\r\nseco");
+    EXPECT_EQ(Sel(), "oo bar baz\r\nseco");
 
     // Moving without the button held selects nothing.
     Click(0, 0);
@@ -369,7 +468,7 @@ TEST_F(EditorViewTest, DoubleClickSelectsTheWord) {
         EXPECT_EQ(ed->Core().SelStart(), c.start);
         EXPECT_EQ(ed->Core().SelEnd(), c.end);
         EXPECT_EQ(Caret(), c.end);
-        EXPECT_EQ(ed->Core().GetSelText(), c.text);
+        EXPECT_EQ(Sel(), c.text);
     }
 }
 
@@ -391,7 +490,7 @@ TEST_F(EditorViewTest, DraggingBelowTheWindowScrollsAndStopsAtTheLastRow) {
     Mouse(QEvent::MouseButtonRelease, QPoint(ed->TextLeft() + 2, h + 200), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(ed->Core().SelEnd().Row, 59);
     EXPECT_EQ(Caret().Row, 59);
-    EXPECT_EQ(ed->Core().GetSelText().substr(0, 8), "line 0\r\n");
+    EXPECT_EQ(Sel().substr(0, 8), "line 0\r\n");
     // Once released, the timer is off.
     const int top = ed->TopRow();
     QTest::qWait(250);
@@ -519,7 +618,7 @@ TEST_F(EditorViewTest, SelectionColoursAndSelectedLineEnd) {
     ed->Core().MoveCaret(2, 0);
     QTest::keyClick(ed.get(), Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(ed.get(), Qt::Key_Left, Qt::ShiftModifier);
-    ASSERT_EQ(ed->Core().GetSelText(), "cdef\r\nx");
+    ASSERT_EQ(Sel(), "cdef\r\nx");
     ed->clearFocus(); // no caret in the picture
     const QImage img = Render();
     const int lh = ed->LineHeight();
@@ -546,9 +645,9 @@ TEST_F(EditorViewTest, SelectionColoursAndSelectedLineEnd) {
 }
 
 TEST_F(EditorViewTest, HighlighterColoursReachThePixels) {
-    ed->Core().OnHighlight = [](TAdvEditorCore&, const std::string& text, TLineAttrs& attrs, const TSelAttrs&,
-                                int) {
-        ASSERT_EQ(text.back(), '\xAC'); // the line arrives with its end marker
+    ed->Core().OnHighlight = [](TAdvEditorCore&, std::u32string_view text, TLineAttrs& attrs,
+                                const TSelAttrs&, int) {
+        ASSERT_EQ(text.back(), U'\u00AC'); // the line arrives with its end marker
         ASSERT_GE(attrs.size(), text.size());
         attrs[1].BkColor = 0x00FFFF; // yellow background under the second character
     };
@@ -559,6 +658,38 @@ TEST_F(EditorViewTest, HighlighterColoursReachThePixels) {
     const QRect c1 = ed->CellRect(1, 0), c0 = ed->CellRect(0, 0);
     EXPECT_EQ(img.pixel(c1.left() + 1, c1.top()), qRgb(255, 255, 0));
     EXPECT_EQ(img.pixel(c0.left() + 1, c0.top()), Rgb(kBack));
+}
+
+// A raw byte (a byte that is not UTF-8) shows as a framed box, not as the Latin-1 character of that
+// value; a glyph wider than a cell stays inside its own cell.
+TEST_F(EditorViewTest, RawBytesShowAsBoxesAndWideGlyphsStayInTheirCells) {
+    ed->clearFocus();
+    auto cellImage = [&](const QImage& img, int col) { return img.copy(ed->CellRect(col, 0)); };
+    auto ink = [&](const QImage& img, int col) {
+        int n = 0;
+        const QRect cell = ed->CellRect(col, 0);
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                n += qGray(img.pixel(x, y)) < 96;
+        return n;
+    };
+    SetText("a\u00FF\r\n");
+    const QImage latin1 = Render();
+    ed->Lines().LoadFromBytes("a\xFF  \xE4\xB8\xAD  b\r\n", false);
+    QCoreApplication::processEvents();
+    const QImage img = Render();
+    EXPECT_NE(cellImage(img, 1), cellImage(latin1, 1)); // not mojibake
+    // The box's left edge runs down most of the cell.
+    const QRect box = ed->CellRect(1, 0);
+    int edge = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        edge += qGray(img.pixel(box.left(), y)) < 96 || qGray(img.pixel(box.left() + 1, y)) < 96;
+    EXPECT_GE(edge, ed->LineHeight() / 2);
+    EXPECT_GT(ink(img, 4), 3); // the wide character
+    EXPECT_EQ(ink(img, 3), 0); // and nothing of it in the blank cells around it
+    EXPECT_EQ(ink(img, 5), 0);
+    EXPECT_EQ(ink(img, 6), 0);
+    EXPECT_GT(ink(img, 7), 3); // 'b' in its place: one cell per character
 }
 
 TEST_F(EditorViewTest, NothingIsPaintedWhileTheUpdateLockIsHeld) {

@@ -18,7 +18,7 @@ struct Binding {
 TEST(KeyboardTest, DefaultMapAnswersEveryBinding) {
     TKeyboard kb;
     kb.LoadDefaultKeys();
-    EXPECT_EQ(kb.Count(), 46);
+    EXPECT_EQ(kb.Count(), 47);
     const std::uint8_t S = ssShift, A = ssAlt, C = ssCtrl;
     const Binding table[] = {
         {vk::Left, 0, ecLeft},
@@ -50,7 +50,8 @@ TEST(KeyboardTest, DefaultMapAnswersEveryBinding) {
         {'T', C, ecDeleteWord},
         {'N', C, ecLineBreak},
         {'Y', C, ecDeleteLine},
-        // Not bound: the shift set must match exactly; Shift+Tab, Ctrl+A and redo have no key.
+        {'Z', C | S, ecRedo},
+        // Not bound: the shift set must match exactly; Shift+Tab and Ctrl+A have no key.
         {vk::Left, C | A, 0},
         {vk::Tab, S, 0},
         {'A', C, 0},

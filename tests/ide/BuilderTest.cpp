@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+
+#include <unistd.h>
 
 #include <QImage>
 
@@ -181,6 +184,9 @@ TEST_F(TBuildFixture, EveryBuildRaisesTheBuildNumberInMemoryOnly) {
     project.Store.WriteString("Version.Build", "abc");
     Build();
     EXPECT_EQ(project.Store.ReadString("Version.Build"), "1");
+    project.Store.WriteString("Version.Build", "2147483647"); // the largest number: it stays
+    Build();
+    EXPECT_EQ(project.Store.ReadString("Version.Build"), "2147483647");
 }
 
 TEST_F(TBuildFixture, AppIconIsWrittenIntoTheCopy) {
@@ -289,4 +295,145 @@ TEST_F(TBuildFixture, AnEngineCopyThatFailsFailsTheBuild) {
     }
     EXPECT_EQ(project.Store.ReadString("Version.Build"), "6");
     EXPECT_EQ(ReadFile(dir.Path() + "Calc/exe/Calc.exe"), good);
+}
+
+namespace {
+
+// The archive of a built program (the package between the loader and the trailer).
+std::string PackageOf(const std::string& program, std::size_t loaderSize) {
+    const std::string bytes = ReadFile(program);
+    const unsigned n = U32(bytes, bytes.size() - 20);
+    EXPECT_EQ(loaderSize + n + 20, bytes.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - 16), "*KestrumBuilder*");
+    return bytes.substr(bytes.size() - 20 - n, n);
+}
+
+std::string Compressible(std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; s.size() < n; ++i)
+        s += "line " + std::to_string(i % 97) + " of a text file that repeats itself\n";
+    return s;
+}
+
+} // namespace
+
+TEST_F(TBuildFixture, StandalonePackageHoldsTheProjectFilesThenTheScriptLibrary) {
+    std::string picture;
+    for (int i = 0; i < 3000; ++i)
+        picture += static_cast<char>((i * 7919) >> 3);
+    const std::string text = Compressible(200000);
+    dir.Write("Calc/Main.php", "<?php Uses('KMInc'); ?>");
+    dir.Write("Calc/MainWnd.php", "<?php class MainWnd {} ?>");
+    dir.Write("Calc/Windows.xml", "<Windows/>");
+    dir.Write("Calc/images/logo.bmp", picture);
+    dir.Write("Calc/sub/deeper/notes.txt", text);
+    dir.Write("Calc/.hidden", "no");
+    dir.Write("Calc/.git/config", "no");
+    dir.Write("Calc/sub/.cache/x", "no");
+    dir.Write("Calc/exe/old.bin", "no");
+    dir.Write("KM.Inc/KMInc.php", "<?php Uses('KMWin32'); ?>");
+    dir.Write("KM.Inc/KMWin32.php", "<?php class Win32App {} ?>");
+    dir.Write("KM.Inc/mainwnd.php", "library copy, hidden by the project's own");
+    dir.Write("KM.Inc/.hidden", "no");
+    dir.Write("elsewhere/secret.txt", "outside");
+    fs::create_directory_symlink(dir.Path() + "elsewhere", dir.Path() + "Calc/outside");
+    fs::create_symlink(dir.Path() + "elsewhere/secret.txt", dir.Path() + "Calc/secret.txt");
+    fs::create_directory_symlink("sub", dir.Path() + "Calc/inner"); // inside: packed under its own name
+    fs::create_directory_symlink("..", dir.Path() + "Calc/sub/up"); // back to a folder that holds it
+    fs::create_directory_symlink("exe", dir.Path() + "Calc/toexe");
+    fs::create_symlink("Calc.ksp", dir.Path() + "Calc/project.txt");
+    fs::create_symlink("nothing", dir.Path() + "Calc/dangling");
+    ASSERT_EQ(Shell("mkfifo " + Quote(dir.Path() + "Calc/pipe")), 0);
+
+    project.Store.WriteString("Build.Standalone", "1");
+    TProjectBuilder builder(dir.Path() + "ide/loader/");
+    const std::string program = builder.BuildProject(project);
+    const std::string archive = PackageOf(program, loader.size());
+    EXPECT_EQ(ReadFile(program).substr(0, loader.size()), loader);
+
+    TMemoryStream stream(archive);
+    TZIPStrPack pack(&stream);
+    EXPECT_EQ(pack.Names(),
+              (std::vector<std::string>{"scrivel.project.path", "Main.php", "MainWnd.php", "Windows.xml",
+                                        "images/logo.bmp", "inner/deeper/notes.txt", "sub/deeper/notes.txt",
+                                        "KMInc.php", "KMWin32.php"}));
+    EXPECT_EQ(pack.GetContent("scrivel.project.path"), ""); // package mode: no project folder
+    EXPECT_TRUE(pack.GetContent("images/logo.bmp") == picture);
+    EXPECT_TRUE(pack.GetContent("sub/deeper/notes.txt") == text);
+    EXPECT_EQ(pack.GetContent("MainWnd.php"), "<?php class MainWnd {} ?>");
+    EXPECT_EQ(pack.GetContent("KMWin32.php"), "<?php class Win32App {} ?>");
+    const TZIPEntry& notes = pack.Zip().Entries()[6];
+    EXPECT_EQ(notes.Method, 8);
+    EXPECT_LT(notes.CompressedSize, text.size() / 4);
+
+    const std::vector<std::string>& left = builder.Notes();
+    ASSERT_EQ(left.size(), 8u) << ::testing::PrintToString(left);
+    for (const char* name :
+         {"dangling", "inner/up", "outside", "pipe", "project.txt", "secret.txt", "sub/up", "toexe"})
+        EXPECT_TRUE(std::any_of(left.begin(), left.end(), [name](const std::string& n) {
+            return n.find("\"" + std::string(name) + "\"") != std::string::npos;
+        })) << name;
+
+    // Other tools read it as a ZIP archive.
+    dir.Write("package.zip", archive);
+    EXPECT_EQ(Shell("unzip -tq " + Quote(dir.Path() + "package.zip") + " >/dev/null"), 0);
+    EXPECT_EQ(project.Store.ReadString("Version.Build"), "6");
+}
+
+TEST_F(TBuildFixture, StandaloneComesFromTheOptionOrTheBuilder) {
+    dir.Write("Calc/Main.php", "<?php ?>");
+    struct Case {
+        const char* option;
+        bool force;
+        bool standalone;
+    };
+    const Case cases[] = {{"", false, false}, {"0", false, false}, {"1", false, true}, {"0", true, true}};
+    for (const Case& c : cases) {
+        project.Store.WriteString("Build.Standalone", c.option);
+        TProjectBuilder builder(dir.Path() + "ide/loader/");
+        if (c.force)
+            builder.SetStandalone(true);
+        TMemoryStream stream(PackageOf(builder.BuildProject(project), loader.size()));
+        TZIPStrPack pack(&stream);
+        EXPECT_EQ(pack.Contains("Main.php"), c.standalone) << c.option << c.force;
+        EXPECT_EQ(pack.GetContent("scrivel.project.path").empty(), c.standalone) << c.option << c.force;
+    }
+}
+
+TEST_F(TBuildFixture, StandaloneBuildsThatCannotPackFailAndKeepThePreviousProgram) {
+    dir.Write("Calc/Main.php", "<?php ?>");
+    project.Store.WriteString("Build.Standalone", "1");
+    const std::string good = ReadFile(Build());
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<void()> undo;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"names differing in case", [&] { dir.Write("Calc/main.PHP", "x"); },
+         [&] { fs::remove(dir.Path() + "Calc/main.PHP"); }, "letter case"},
+        {"the reserved name", [&] { dir.Write("Calc/Scrivel.Project.Path", "x"); },
+         [&] { fs::remove(dir.Path() + "Calc/Scrivel.Project.Path"); }, "reserves"},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        try {
+            Build();
+            ADD_FAILURE() << c.what;
+        } catch (const EBuildError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+        c.undo();
+        EXPECT_EQ(ReadFile(dir.Path() + "Calc/exe/Calc.exe"), good) << c.what;
+        EXPECT_EQ(project.Store.ReadString("Version.Build"), "6") << c.what;
+    }
+    if (::geteuid() != 0) { // the superuser reads any file
+        const std::string locked = dir.Write("Calc/locked.txt", "x");
+        fs::permissions(locked, fs::perms::none);
+        EXPECT_THROW(Build(), EBuildError);
+        EXPECT_EQ(ReadFile(dir.Path() + "Calc/exe/Calc.exe"), good);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path() + "Calc/exe"), fs::directory_iterator()), 3)
+        << "no temporary file is left";
 }

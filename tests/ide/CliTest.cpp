@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+
+#include <elf.h>
 
 #include <QImage>
 
@@ -16,6 +19,25 @@ using namespace idekit;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The section names of a 64-bit ELF file; empty for anything else.
+std::vector<std::string> ElfSections(const std::string& bytes) {
+    Elf64_Ehdr h;
+    if (bytes.size() < sizeof h || bytes.compare(0, 4, ELFMAG) != 0 || bytes[EI_CLASS] != ELFCLASS64)
+        return {};
+    std::memcpy(&h, bytes.data(), sizeof h);
+    std::vector<Elf64_Shdr> sections(h.e_shnum);
+    if (h.e_shentsize != sizeof(Elf64_Shdr) ||
+        h.e_shoff + sections.size() * sizeof(Elf64_Shdr) > bytes.size() || h.e_shstrndx >= sections.size())
+        return {};
+    std::memcpy(sections.data(), bytes.data() + h.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+    const Elf64_Shdr& names = sections[h.e_shstrndx];
+    std::vector<std::string> result;
+    for (const Elf64_Shdr& sh : sections)
+        if (names.sh_offset + sh.sh_name < bytes.size())
+            result.emplace_back(bytes.c_str() + names.sh_offset + sh.sh_name);
+    return result;
+}
 
 struct TDist : ::testing::Test {
     TTempDir dir;
@@ -96,6 +118,7 @@ TEST_F(TDist, FailuresExitNonZeroWithOneLine) {
         {{"--build", "Projects/Bad/Bad.ksp"}, 1, "not a valid bitmap"},
         {{"--run", "Projects/NoName/NoName.ksp"}, 1, "Produced exe-file"},
         {{"--build"}, 2, "Usage"},
+        {{"--build", "--standalone"}, 2, "Usage"},
     };
     for (const Case& c : cases) {
         const TRunResult r = Ide(c.args);
@@ -105,6 +128,26 @@ TEST_F(TDist, FailuresExitNonZeroWithOneLine) {
         EXPECT_NE(r.Stderr.find(c.says), std::string::npos) << r.Stderr;
         EXPECT_EQ(r.Stderr.find('\n'), r.Stderr.size() - 1) << "one line: " << r.Stderr;
     }
+}
+
+TEST_F(TDist, StandaloneBuildPacksTheProjectAndListsWhatItLeftOut) {
+    Assemble(false);
+    dir.Write("Projects/KM.Inc/KMInc.php", "<?php ?>");
+    dir.Write("Outside/secret.txt", "not for the package");
+    fs::create_symlink(dir.Path() + "Outside/secret.txt", dir.Path() + "Projects/Hello/secret.txt");
+    const TRunResult r = Ide({"--build", "--standalone", "Projects/Hello/Hello.ksp"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+    const std::string program = dir.Path() + "Projects/Hello/exe/Hello.exe";
+    EXPECT_EQ(r.Stdout, program + "\n");
+    EXPECT_EQ(r.Stderr, "Scrivel: Not in the package: \"secret.txt\", a link to a place outside the project "
+                        "folder\n");
+    const std::string bytes = ReadFile(program);
+    const unsigned n = U32(bytes, bytes.size() - 20);
+    TMemoryStream stream(bytes.substr(bytes.size() - 20 - n, n));
+    TZIPStrPack pack(&stream);
+    EXPECT_EQ(pack.Names(), (std::vector<std::string>{"scrivel.project.path", "Main.php", "KMInc.php"}));
+    // The option itself is not changed by the command line.
+    EXPECT_EQ(ReadFile(project).find("Standalone=1"), std::string::npos);
 }
 
 TEST_F(TDist, RunBuildsRunsTheRealLoaderAndPrintsTheProgramLog) {
@@ -210,4 +253,28 @@ TEST_F(TDist, AFailedEngineCopyFailsBuildAndRun) {
         EXPECT_EQ(r.Stdout, "") << command;
     }
     EXPECT_FALSE(Exists(dir.Path() + "Projects/Hello/exe/Hello.exe"));
+}
+
+// A built program's folder holds the program and our modules without debug information or symbol
+// tables, within a megabyte (the engine library, when delivered, comes on top).
+TEST_F(TDist, ProgramFolderShipsStrippedModules) {
+    Assemble(true);
+    const TRunResult r = Ide({"--build", project});
+    ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+    std::uintmax_t ours = 0;
+    int elfFiles = 0;
+    for (const auto& e : fs::directory_iterator(dir.Path() + "Projects/Hello/exe")) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("libphp", 0) == 0)
+            continue;
+        ours += e.file_size();
+        const std::vector<std::string> sections = ElfSections(ReadFile(e.path().string()));
+        elfFiles += !sections.empty();
+        for (const std::string& section : sections) {
+            EXPECT_NE(section.rfind(".debug", 0), 0u) << name << " " << section;
+            EXPECT_NE(section, ".symtab") << name;
+        }
+    }
+    EXPECT_EQ(elfFiles, 3); // the program, the engine module, the window module
+    EXPECT_LE(ours, 1u << 20);
 }

@@ -132,13 +132,13 @@ public:
 
 TEST(PrjOptions, FillGridListsEveryOptionAndCreatesMissingKeys) {
     TTempDir dir;
-    const std::string file = WriteProject(dir, "\r\n[Version]\r\nBuild=7\r\n");
+    const std::string file = WriteProject(dir, "\r\n[Version]\r\nBuild=7\r\n\r\n[Build]\r\nStandalone=1\r\n");
     TKSProject p;
     p.Open(file);
     TFakeGrid grid;
     TPrjOptions options(p, &grid);
     options.FillGrid();
-    ASSERT_EQ(grid.Rows.size(), 17u);
+    ASSERT_EQ(grid.Rows.size(), 18u);
     EXPECT_EQ(grid.Rows[0].Key, "Project description");
     EXPECT_EQ(grid.Rows[1].Key, " ");
     EXPECT_EQ(grid.Rows[4].Key, "Version build");
@@ -146,7 +146,9 @@ TEST(PrjOptions, FillGridListsEveryOptionAndCreatesMissingKeys) {
     EXPECT_EQ(grid.Rows[7].Key, "Project Title");
     EXPECT_EQ(grid.Rows[7].Value, "Calc");
     EXPECT_EQ(grid.Rows[8].Key, "Produced exe-file");
-    EXPECT_EQ(grid.Rows[16].Key, "Author comments");
+    EXPECT_EQ(grid.Rows[9].Key, "Standalone program");
+    EXPECT_EQ(grid.Rows[9].Value, "1");
+    EXPECT_EQ(grid.Rows[17].Key, "Author comments");
     ASSERT_EQ(p.Save(), "");
     EXPECT_NE(ReadFile(file).find("[Authorship]\r\nComments=\r\n"), std::string::npos);
 }

@@ -12,6 +12,7 @@
 #include "KMINI.h"
 #include "Startup.h"
 #include "SysFuncs.h"
+#include "XML.h"
 
 using namespace idekit;
 namespace fs = std::filesystem;
@@ -144,6 +145,39 @@ TEST(Unpack, DamagedEntryIsSkippedAndTheRestUnpacked) {
     EXPECT_EQ(ReadFile(dir.Path() + "out/b.txt"), "bbb");
 }
 
+// Sample archives made by streaming zippers carry sizes and CRC after each entry's data: they install
+// whole. Without the central directory those sizes are unknown: every entry is reported, none written.
+TEST(Unpack, StreamedArchivesInstallWholeAndUnreadableEntriesAreReported) {
+    TTempDir dir;
+    const std::string logo = std::string("BM\0\0", 4) + std::string(5000, '\x7f') + "end";
+    dir.Write("src/Main.php", "<?php Rem('streamed'); ?>");
+    dir.Write("src/img/logo.bmp", logo);
+    dir.Write("mk.py", "import sys, zipfile\n"
+                       "z = zipfile.ZipFile(sys.stdout.buffer, 'w', zipfile.ZIP_STORED)\n"
+                       "for n in ['Main.php', 'img/logo.bmp']: z.write(n)\n"
+                       "z.close()\n");
+    const std::string src = "cd " + Quote(dir.Path() + "src") + " && ";
+    ASSERT_EQ(Shell(src + "zip -q -r - Main.php img | cat > ../zip.zip"), 0);
+    ASSERT_EQ(Shell(src + "python3 ../mk.py | cat > ../py.zip"), 0);
+    for (const std::string archive : {"zip.zip", "py.zip"}) {
+        const std::string out = dir.Path() + "out-" + archive + "/";
+        fs::create_directory(out);
+        EXPECT_EQ(UnpackArchive(dir.Path() + archive, out), std::vector<std::string>{}) << archive;
+        EXPECT_EQ(ReadFile(out + "Main.php"), "<?php Rem('streamed'); ?>") << archive;
+        EXPECT_TRUE(ReadFile(out + "img/logo.bmp") == logo) << archive;
+
+        const std::string bytes = ReadFile(dir.Path() + archive);
+        dir.Write("cut-" + archive, bytes.substr(0, bytes.find("PK\x01\x02")));
+        const std::string cutOut = dir.Path() + "cut-out-" + archive + "/";
+        fs::create_directory(cutOut);
+        EXPECT_EQ(UnpackArchive(dir.Path() + "cut-" + archive, cutOut),
+                  (std::vector<std::string>{"Main.php", "img/logo.bmp"}))
+            << archive;
+        EXPECT_FALSE(Exists(cutOut + "Main.php")) << archive;
+        EXPECT_FALSE(Exists(cutOut + "img/logo.bmp")) << archive;
+    }
+}
+
 namespace {
 
 struct TRecordingView : TAppView {
@@ -202,6 +236,48 @@ TEST(AppLogic, RunMinimisesRunsWithParametersRestoresAndShowsTheLog) {
     EXPECT_EQ(view.Calls, "editor;");
 }
 
+// A description nesting 10,000 controls opens with its nesting cut at the reader's bound (and says so),
+// keeps every control, and is saved in proportion to its size rather than its depth squared.
+TEST(AppLogic, DeeplyNestedDescriptionIsCutReportedAndSavedInProportion) {
+    TTempDir dir;
+    const int depth = 10000;
+    std::string xml = "<?xml version=\"1.0\"?>\r\n<WINDOWS><WINDOW id=\"W\">";
+    for (int i = 0; i < depth; ++i)
+        xml += "<CONTROL type=\"Box\" id=\"c" + std::to_string(i) + "\">";
+    for (int i = 0; i < depth; ++i)
+        xml += "</CONTROL>";
+    xml += "</WINDOW></WINDOWS>";
+    dir.Write("P/Windows.xml", xml);
+    const std::string file = dir.Write("P/P.ksp", "[Resource]\r\nFile=Windows.xml\r\n");
+    TSystemFunctions sys;
+    TKestrumINI settings;
+    TAppObjects objects(settings, "");
+    TAppLogic logic(objects, sys);
+    std::vector<std::string> alerts;
+    logic.SetAlertReporter([&](const std::string& t) { alerts.push_back(t); });
+    logic.OpenProject(file);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find(std::to_string(depth - TXMLTree::kMaxDepth + 1) + " of them"), std::string::npos)
+        << alerts[0];
+
+    // An edit makes the tree worth saving (a tree read and left alone is not rewritten).
+    objects.Project().Windows.Root()->Child(0)->SetAttribute("title", "edited");
+    EXPECT_TRUE(logic.SaveProject());
+    const std::string saved = ReadFile(dir.Path() + "P/Windows.xml");
+    EXPECT_NE(saved.find("title=\"edited\""), std::string::npos);
+    EXPECT_LT(saved.size(), 2 * xml.size() + depth * (TXMLTree::kMaxDepth + 4));
+    std::size_t controls = 0;
+    for (std::size_t at = saved.find("<CONTROL "); at != std::string::npos;
+         at = saved.find("<CONTROL ", at + 1))
+        ++controls;
+    EXPECT_EQ(controls, static_cast<std::size_t>(depth));
+    EXPECT_NE(saved.find("id=\"c" + std::to_string(depth - 1) + "\""), std::string::npos);
+
+    alerts.clear();
+    logic.OpenProject(file); // what was saved is within the bound
+    EXPECT_TRUE(alerts.empty()) << (alerts.empty() ? "" : alerts.front());
+}
+
 TEST(AppLogic, LogFileNamesFollowTheProgramName) {
     EXPECT_EQ(LogFileOf("/p/exe/Calc.exe"), "/p/exe/Calc.log");
     EXPECT_EQ(LogFileOf("/p/exe/Calc"), "/p/exe/Calc.log");
@@ -217,4 +293,31 @@ TEST(FirstRun, MissingDocumentsFolderIsCreated) {
     InstallSamples(settings, docs, dir.Path() + "ide/prjzip/");
     EXPECT_EQ(settings.ReadString("IDE.ProjectsFolder"), docs + "Scrivel/");
     EXPECT_TRUE(fs::is_regular_file(docs + "Scrivel/Calc/img/logo.bmp"));
+}
+
+// Installed as bin/Scrivel in a tree the user may not write (here: the bin folder does not exist),
+// the IDE keeps its settings in the user's configuration folder, finds its samples in
+// ../share/scrivel/prjzip and its loader in ../lib/scrivel/loader, and installs the samples on its
+// first start for the user only.
+TEST(FirstRun, InstalledIdeKeepsItsSettingsInTheConfigFolder) {
+    THome home;
+    const TTempDir& dir = home.dir;
+    MakeSamples(dir);
+    fs::create_directories(dir.Path() + "usr/share/scrivel");
+    fs::create_directories(dir.Path() + "usr/lib/scrivel/loader");
+    fs::rename(dir.Path() + "ide/prjzip", dir.Path() + "usr/share/scrivel/prjzip");
+    const std::string ini = dir.Path() + "home/.config/scrivel/Scrivel.ini";
+    const TIDEPaths paths{"", "", "", "", dir.Path() + "usr/bin/Scrivel"};
+    {
+        TIDE ide(paths);
+        EXPECT_EQ(ide.SettingsFile(), ini);
+        EXPECT_EQ(ide.Logic().LoaderFolder(), dir.Path() + "usr/lib/scrivel/loader/");
+        EXPECT_EQ(ReadFile(home.Projects() + "Calc/Main.php"), "<?php Rem('calc'); ?>");
+    }
+    EXPECT_NE(ReadFile(ini).find("[Init]\r\nRequires=0\r\n"), std::string::npos) << ReadFile(ini);
+
+    // The next start finds the file: nothing is installed again.
+    fs::remove_all(home.Projects() + "Calc");
+    { TIDE ide(paths); }
+    EXPECT_FALSE(Exists(home.Projects() + "Calc"));
 }

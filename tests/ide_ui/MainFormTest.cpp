@@ -226,7 +226,7 @@ TEST_F(MainForm, EnterInTheOptionGridAppliesTheValue) {
     ASSERT_GE(separatorRow, 0);
     EXPECT_EQ(grid->item(buildRow, 1)->text(), "7");
     // Every listed key now exists in the store, the absent ones empty.
-    EXPECT_EQ(grid->rowCount(), 17);
+    EXPECT_EQ(grid->rowCount(), 18);
 
     // Typing into the value's editor and pressing Enter, as a person does.
     grid->setFocus();

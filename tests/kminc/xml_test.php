@@ -93,4 +93,61 @@ T::Same($root, $wnd->Parent, 'children know their parent');
 $root = (new KMXmlTree())->LoadFromString("<R t\xe9st=\"\xe4\xf6\"/>");
 T::Same("\xe4\xf6", $root->GetAttribute("t\xe9st"), 'bytes from 0x80 up');
 
+// Many attributes in one tag: every one read in order, a repeated name keeps its first place and
+// takes its last value (the reader indexes the names, so this stays linear).
+$attrs = '';
+for ($i = 0; $i < 3000; $i++) {
+    $attrs .= " a$i=\"$i\"";
+}
+$root = (new KMXmlTree())->LoadFromString("<R$attrs A7=\"last\" a2999=\"end\"/>");
+T::Same(3000, count($root->Attributes), 'many attributes, repeated names merged');
+T::Same(['a7', 'last'], $root->Attributes[7], 'repeated name: first place, last value');
+T::Same(['a2999', 'end'], $root->Attributes[2999], 'repeated last name');
+T::Same(['a1500', '1500'], $root->Attributes[1500], 'attributes in order');
+
+// Nesting deeper than the bound: the deep elements are placed at the bound inside their ancestor
+// there, in document order; end tags still close them; the read says so in the log.
+FakeRuntime::$Log = [];
+$bound = KMXmlTree::MAX_DEPTH;
+$xml = '<R>' . str_repeat('<C>', $bound + 10);
+for ($i = 0; $i < $bound + 10; $i++) {
+    $xml .= '</C>';
+}
+$xml .= '<After/></R>';
+$tree = new KMXmlTree();
+$root = $tree->LoadFromString($xml);
+$levels = 0;
+for ($n = $root; $n !== null; $n = $n->Children[0] ?? null) {
+    $levels++;
+}
+T::Same($bound + 1, $levels, 'nesting cut at the bound');
+T::Same(10, $tree->DeepElements, 'elements beyond the bound counted');
+T::Same(['C', 'After'], array_map(static fn($c) => $c->Name, $root->Children), 'what follows keeps its depth');
+$holder = $root;
+for ($i = 1; $i < $bound; $i++) {
+    $holder = $holder->Children[0];
+}
+T::Same(11, count($holder->Children), 'deep elements placed in their ancestor at the bound');
+T::Same(['KM.Inc: the XML nests elements deeper than 64 levels; 10 of them were placed at that depth.'],
+        FakeRuntime::$Log, 'the cut is reported');
+FakeRuntime::$Log = [];
+$tree->LoadFromString('<R><C/></R>');
+T::Same(0, $tree->DeepElements, 'count starts afresh');
+T::Same([], FakeRuntime::$Log, 'nothing to report');
+
+// A tree built deeper than the bound is written with its indent capped, one line per tag.
+$tree = new KMXmlTree();
+$tree->Root = new KMXmlNode('A');
+$n = $tree->Root;
+for ($i = 0; $i < 300; $i++) {
+    $n = $n->AddChild(new KMXmlNode('A'));
+}
+$lines = explode("\r\n", $tree->SaveToString());
+T::Same(1 + 301 * 2 - 1 + 1, count($lines), 'one line per tag');
+T::Same(str_repeat(' ', $bound) . '<A/>', $lines[301], 'indent capped at the bound');
+T::Same(' </A>', $lines[count($lines) - 3], 'end tags indented as their start tags');
+$again = new KMXmlTree();
+$again->LoadFromString(implode("\r\n", $lines));
+T::Same(300 - $bound, $again->DeepElements, 'read back with its nesting cut');
+
 T::Finish();

@@ -1,7 +1,12 @@
 // End-to-end runs of built programs on the real PHP engine: a copy of the loader with a package
 // appended, run unattended; checks the log file, the alerts on standard error and the exit code.
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+
+#include <sys/resource.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -106,6 +111,18 @@ TEST(LoaderRun, PackageModeServesStoredAndDeflatedEntriesIgnoringCase) {
     }
 }
 
+TEST(LoaderRun, PackageModeTakesABackslashAsAFolderSeparator) {
+    TTempDir dir;
+    const std::string zip =
+        MakeZip({{"Main.php", "<?php Rem(Win32AppBones()->GetResource('Texts\\\\Note.txt'));\n"
+                              "Rem(strlen(Win32AppBones()->GetResource('texts\\\\none.txt'))); ?>"},
+                 {"texts/note.txt", "from a package folder"}},
+                true);
+    RunProgram(MakeProgram(dir.Path(), "Pack", Trailer(zip)));
+    EXPECT_THAT(LogMessages(ReadFile(dir.Path() + "/Pack.log")),
+                ElementsAre("[#] from a package folder", "[#] 0"));
+}
+
 TEST(LoaderRun, PackageWrittenByInfoZipIsRead) {
     TTempDir dir;
     dir.Write("src/Main.php", "<?php Rem('zipped by zip'); ?>");
@@ -139,6 +156,74 @@ TEST(LoaderRun, NoOrDamagedPackageFallsBackToTheDocumentsFolder) {
             << label << "\n"
             << r.Stderr;
     }
+}
+
+// A local entry made by hand, its header claiming what the test wants whatever data follows.
+std::string LocalEntry(const std::string& name, unsigned method, std::uint32_t size, std::uint32_t packedSize,
+                       const std::string& data) {
+    std::string s = "PK\x03\x04";
+    auto put = [&s](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        }
+    };
+    put(20, 2);
+    put(0, 2);
+    put(method, 2);
+    put(0, 4); // time and date
+    put(0, 4); // CRC
+    put(packedSize, 4);
+    put(size, 4);
+    put(static_cast<std::uint32_t>(name.size()), 2);
+    put(0, 2);
+    return s + name + data;
+}
+
+// The address space of the programs started while it lives is limited to `bytes`.
+struct TAddressSpaceLimit {
+    rlimit saved{};
+    explicit TAddressSpaceLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_AS, &saved);
+        rlimit limited = saved;
+        limited.rlim_cur = std::min(bytes, saved.rlim_max);
+        setrlimit(RLIMIT_AS, &limited);
+    }
+    ~TAddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved); }
+};
+
+// Entries whose headers claim 4 GiB yield what the package holds: a stored one its megabyte present,
+// a deflate bomb (100 MiB of zeros) no more than the resource bound; each is reported on the
+// diagnostics channel, and the program runs in a modest address space.
+TEST(LoaderRun, PackageEntriesYieldOnlyWhatThePackageHolds) {
+    TTempDir dir;
+    dir.Write("bomb.py",
+              "import sys, zlib\n"
+              "c = zlib.compressobj(9, zlib.DEFLATED, -15)\n"
+              "z = bytes(1 << 20)\n"
+              "sys.stdout.buffer.write(b''.join(c.compress(z) for _ in range(100)) + c.flush())\n");
+    ASSERT_EQ(
+        std::system(("/usr/bin/python3 '" + dir.Path() + "/bomb.py' > '" + dir.Path() + "/bomb'").c_str()),
+        0);
+    const std::string bomb = ReadFile(dir.Path() + "/bomb");
+    const std::string megabyte(1 << 20, 'm');
+    const std::string main = "<?php Rem(strlen(Win32AppBones()->GetResource('big.bin')));\n"
+                             "Rem(strlen(Win32AppBones()->GetResource('bomb.bin'))); ?>";
+    const std::string zip =
+        LocalEntry("Main.php", 0, static_cast<std::uint32_t>(main.size()),
+                   static_cast<std::uint32_t>(main.size()), main) +
+        LocalEntry("bomb.bin", 8, 0xFFFFF000u, static_cast<std::uint32_t>(bomb.size()), bomb) +
+        LocalEntry("big.bin", 0, 0xFFFFF000u, 1u << 20, megabyte);
+    const std::string program = MakeProgram(dir.Path(), "Bomb", Trailer(zip));
+    TRunResult r;
+    {
+        const TAddressSpaceLimit limit(rlim_t{1} << 30);
+        r = RunProgram(program);
+    }
+    EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+    EXPECT_THAT(LogMessages(ReadFile(dir.Path() + "/Bomb.log")),
+                ElementsAre("[#] 1048576", "[#] " + std::to_string(64 << 20)));
+    EXPECT_THAT(r.Stderr, HasSubstr("[?] Res \"big.bin\": the package entry is damaged or larger than"));
+    EXPECT_THAT(r.Stderr, HasSubstr("[?] Res \"bomb.bin\": the package entry is damaged or larger than"));
 }
 
 TEST(LoaderRun, FatalErrorAbandonsOnlyItsCodeText) {

@@ -24,6 +24,7 @@
 #include "Debug.h"
 #include "Handles.h"
 #include "KSCtl.h"
+#include "KSCtls.h"
 #include "KSWnd.h"
 #include "PhpCore.h"
 #include "RuntimeKit.h"
@@ -217,6 +218,20 @@ TEST_F(Native, WindowsAreMadeFromTheirAttributesHiddenAndCentred) {
     }
 }
 
+// Sizes at the ends of the int range centre the window without overflow: its edges stay within the
+// coordinate range.
+TEST_F(Native, ExtremeWindowSizesAreCentredWithinRange) {
+    for (const char* size : {"-2147483648", "2147483647"}) {
+        const std::string h =
+            One(std::string("$w = new Win32WndBones; Rem($w->InternalCreate(array('w' => '") + size +
+                "', 'h' => '" + size + "')));");
+        QWidget* wnd = Widget(h);
+        ASSERT_NE(wnd, nullptr) << h;
+        EXPECT_LE(std::abs(wnd->x()), ks::kMaxCoordinate) << size;
+        EXPECT_LE(std::abs(wnd->y()), ks::kMaxCoordinate) << size;
+    }
+}
+
 TEST_F(Native, WindowColourAndBackgroundImageComeFromTheProjectFolder) {
     // Without a package the project's files come from the documents folder's "KS Projects/CDAR/".
     const std::string images = run->Dir() + "/KS Projects/CDAR/images";
@@ -312,6 +327,55 @@ TEST_F(Native, ControlsOfEveryKindArePlacedOnTheirParent) {
     ASSERT_NE(nested, nullptr);
     EXPECT_EQ(QueryKSControl(nested)->GetType(), "Button");
     EXPECT_EQ(QueryKSControl(nested->parentWidget())->GetType(), "Box");
+}
+
+// Controls nested deeper than descriptions nest them (every level more slows each widget operation)
+// go into their ancestor at the deepest level allowed; the diagnostics channel says so once.
+TEST_F(Native, ControlsNestAtMostAsDeepAsDescriptionsDo) {
+    testing::internal::CaptureStderr();
+    const auto lines =
+        Php("$w = new Win32WndBones; $w->InternalCreate(array());\n"
+            "$p = $w;\n"
+            "for ($i = 0; $i < 100; $i++) {\n"
+            "  $c = new Win32CtlBones; $h = $c->InternalCreate($p, 'Box', '', array()); $p = $c;\n"
+            "}\n"
+            "Rem($h);");
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(lines.size(), 1u) << Join(lines);
+    QWidget* last = Widget(lines[0].substr(4));
+    ASSERT_NE(last, nullptr);
+    std::size_t levels = 0;
+    for (QWidget* w = last; w != nullptr && QueryKSControl(w) != nullptr; w = w->parentWidget()) {
+        ++levels;
+    }
+    EXPECT_EQ(levels, TXMLTree::kMaxDepth - 1);
+    const std::string note = "[?] Win32CtlBones::InternalCreate: controls nest deeper than 63 levels";
+    EXPECT_THAT(err, HasSubstr(note));
+    EXPECT_EQ(err.find(note), err.rfind(note)) << "reported once";
+}
+
+// A window takes at most the factory's bound of controls (tens of thousands of overlapping ones crash
+// the platform's painting); the ones beyond are not made, which the diagnostics channel says once.
+TEST_F(Native, AWindowTakesAtMostTheChildBoundOfControls) {
+    testing::internal::CaptureStderr();
+    const auto lines =
+        Php("$w = new Win32WndBones; $w->InternalCreate(array());\n"
+            "$made = 0;\n"
+            "for ($i = 0; $i < " +
+            std::to_string(TKSControls::kMaxChildren + 5) +
+            "; $i++) {\n"
+            "  $c = new Win32CtlBones; if ($c->InternalCreate($w, 'Text', '', array())) $made++;\n"
+            "}\n"
+            "Rem($made); $w->visible = 1; $GLOBALS['crowded'] = $w;");
+    QApplication::processEvents(); // shows and paints the window with every control made
+    const std::string err = testing::internal::GetCapturedStderr();
+    Php("$GLOBALS['crowded']->visible = 0;");
+    ASSERT_EQ(lines.size(), 1u) << Join(lines);
+    EXPECT_LE(std::stoul(lines[0].substr(4)), TKSControls::kMaxChildren);
+    EXPECT_GE(std::stoul(lines[0].substr(4)), TKSControls::kMaxChildren - 10);
+    const std::string note = "[?] Win32CtlBones::InternalCreate: a window or control holds";
+    EXPECT_THAT(err, HasSubstr(note));
+    EXPECT_EQ(err.find(note), err.rfind(note)) << "reported once";
 }
 
 TEST_F(Native, ClicksRaiseTheHandlerNamedExactlyAndAttributesChangeTheControl) {

@@ -7,6 +7,8 @@
 #include <ios>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -159,6 +161,37 @@ TEST(XmlWriter, WhatIsReadIsWrittenBackTheSame) {
     EXPECT_EQ(t.SaveToString(), text);
 }
 
+// Attribute text that the writer would not produce by itself (numeric character references, entities
+// outside the five, entity names in capitals, a raw "<") is written back exactly as it was read, as
+// long as the value is unchanged; a changed value is written escaped.
+TEST(XmlWriter, AttributeTextIsWrittenBackAsRead) {
+    const std::string text =
+        "<?xml version=\"1.0\"?>\r\n"
+        "<WINDOWS>\r\n"
+        " <WINDOW a=\"&#233;t&#xE9;\" b=\"&amp;#233;\" c=\"&nbsp;&copy;\" d=\"&LT;&Amp;\" "
+        "e=\"1 < 2\" f=\"plain &amp; simple\" g=\"&#233;\"/>\r\n"
+        "</WINDOWS>\r\n";
+    TXMLTree t;
+    t.LoadFromString(text);
+    TXMLNode* w = t.Root()->Child(0);
+    EXPECT_EQ(w->GetAttribute("a"), "&#233;t&#xE9;"); // references are not decoded
+    EXPECT_EQ(w->GetAttribute("b"), "&#233;");
+    EXPECT_EQ(w->GetAttribute("d"), "<&");
+    EXPECT_EQ(t.SaveToString(), text);
+
+    w->SetAttribute("g", "&#233;"); // set to what it holds: still written as read
+    w->SetAttribute("b", "&#234;"); // changed: written as the value's text, escaped
+    w->SetAttribute("d", "<&");
+    const std::string changed = t.SaveToString();
+    EXPECT_NE(changed.find(" b=\"&amp;#234;\""), std::string::npos) << changed;
+    EXPECT_NE(changed.find(" d=\"&LT;&Amp;\""), std::string::npos) << changed;
+    EXPECT_NE(changed.find(" g=\"&#233;\""), std::string::npos) << changed;
+    TXMLTree again;
+    again.LoadFromString(changed);
+    EXPECT_EQ(again.Root()->Child(0)->GetAttribute("b"), "&#234;");
+    EXPECT_EQ(again.SaveToString(), changed);
+}
+
 TEST(XmlEntities, EscapeAndUnescape) {
     EXPECT_EQ(TXMLTree::Escape("&<>\"'x"), "&amp;&lt;&gt;&quot;&apos;x");
     EXPECT_EQ(TXMLTree::Escape("&lt;"), "&amp;lt;");
@@ -222,35 +255,67 @@ TEST(XmlNode, AddChildRefusesNullAndCycles) {
     EXPECT_EQ(top->ChildCount(), 1u);
 }
 
-TEST(XmlDeep, DeepNestingLoadsSavesAndFreesWithoutRecursion) {
+// Elements nested deeper than the bound are placed at the bound, inside their ancestor there, in
+// document order with their attributes; end tags keep closing them, so what follows nests as written.
+TEST(XmlDeep, NestingIsCutAtTheBoundKeepingEveryElementInOrder) {
+    const std::size_t bound = TXMLTree::kMaxDepth;
     const int depth = 200000;
     std::string deep;
     for (int i = 0; i < depth; ++i)
-        deep += "<a x=\"1\">";
+        deep += "<a x=\"" + std::to_string(i) + "\">";
     TXMLTree t;
     t.LoadFromString(deep);
-    int levels = 0;
+    std::vector<const TXMLNode*> chain;
     for (const TXMLNode* n = t.Root(); n; n = n->ChildCount() ? n->Child(0) : nullptr)
-        ++levels;
-    EXPECT_EQ(levels, depth);
+        chain.push_back(n);
+    ASSERT_EQ(chain.size(), bound + 1);
+    const TXMLNode* holder = chain[bound - 1];
+    ASSERT_EQ(holder->ChildCount(), static_cast<std::size_t>(depth) - bound);
+    for (std::size_t i = 0; i < holder->ChildCount(); ++i)
+        ASSERT_EQ(holder->Child(i)->GetAttribute("x"), std::to_string(bound + i));
+    EXPECT_EQ(t.DeepElements(), static_cast<std::size_t>(depth) - 1 - bound);
 
-    // Mismatched end tags nest as deep as they go.
+    // Mismatched end tags nest as start tags would, and are cut the same way.
     std::string mismatched = "<r>";
     for (int i = 0; i < depth; ++i)
         mismatched += "</R>";
     t.LoadFromString(mismatched);
-    levels = 0;
+    std::size_t levels = 0;
     for (const TXMLNode* n = t.Root(); n; n = n->ChildCount() ? n->Child(0) : nullptr)
         ++levels;
-    EXPECT_EQ(levels, depth + 1);
+    EXPECT_EQ(levels, bound + 1);
 
-    // Writing is iterative too; keep the depth moderate because indentation grows with it.
-    std::string nested;
-    for (int i = 0; i < 3000; ++i)
-        nested += "<a>";
-    t.LoadFromString(nested);
+    // Closed deep elements give way to what follows them at its own depth.
+    std::string closed = "<r>";
+    for (std::size_t i = 0; i < bound + 3; ++i)
+        closed += "<c>";
+    for (std::size_t i = 0; i < bound + 3; ++i)
+        closed += "</c>";
+    closed += "<after/></r>";
+    t.LoadFromString(closed);
+    ASSERT_EQ(t.Root()->ChildCount(), 2u);
+    EXPECT_EQ(t.Root()->Child(1)->Name, "after");
+    EXPECT_EQ(t.DeepElements(), 3u);
+    t.LoadFromString("<r><c/></r>");
+    EXPECT_EQ(t.DeepElements(), 0u);
+}
+
+// Trees built in memory may be deeper; writing indents at most to the bound, so the text stays in
+// proportion to the tree, and freeing needs no recursion.
+TEST(XmlDeep, DeepBuiltTreesAreWrittenInLinearSizeAndFreedWithoutRecursion) {
+    const std::size_t depth = 200000;
+    auto root = std::make_unique<TXMLNode>("a");
+    TXMLNode* n = root.get();
+    for (std::size_t i = 1; i < depth; ++i)
+        n = n->AddChild(std::make_unique<TXMLNode>("a"));
+    TXMLTree t;
+    t.SetRoot(std::move(root));
     const std::string out = t.SaveToString();
-    EXPECT_EQ(out.substr(out.size() - 6), "</a>\r\n");
+    EXPECT_LE(out.size(), depth * 2 * (TXMLTree::kMaxDepth + 8));
+    EXPECT_EQ(out.substr(out.size() - 13), " </a>\r\n</a>\r\n");
+    TXMLTree again;
+    again.LoadFromString(out);
+    EXPECT_EQ(again.DeepElements(), depth - 1 - TXMLTree::kMaxDepth);
     t.Clear();
     EXPECT_EQ(t.Root(), nullptr);
 }

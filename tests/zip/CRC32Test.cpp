@@ -20,8 +20,8 @@ TEST(CRC32, KnownValues) {
 TEST(CRC32, MatchesZlibForAllLengthsAndAlignments) {
     const std::string data = ziptest::randomBytes(5000, 7);
     for (std::size_t offset = 0; offset < 16; ++offset) {
-        for (std::size_t len :
-             {0, 1, 7, 8, 15, 16, 63, 64, 65, 127, 128, 129, 143, 255, 256, 1000, 4097, 4984}) {
+        for (std::size_t len : {0,   1,   7,   8,   15,  16,  63,  64,  65,  127,  128,  129, 143,
+                                255, 256, 257, 271, 383, 384, 385, 511, 512, 1000, 4097, 4984}) {
             const auto* p = reinterpret_cast<const unsigned char*>(data.data() + offset);
             ASSERT_EQ(TCRC32::Of(p, len), crc32(0, p, static_cast<uInt>(len))) << offset << " " << len;
         }

@@ -151,6 +151,38 @@ TEST(Inflate, WindowThatDoesNotFitIsDroppedAndLaterPartialWindowWritten) {
     EXPECT_EQ(d.out.substr(32768 + 4464), std::string(40000 - 32768 - 4464, '#'));
 }
 
+// A hard output limit keeps every byte that fits, in order, and stops the decode there: through
+// Huffman blocks, stored blocks, and exactly at the limit.
+TEST(Inflate, LimitedOutputKeepsWhatFitsAndStops) {
+    const std::string text = ziptest::textBytes(70000, 9);
+    const std::string random = ziptest::randomBytes(70000, 12);
+    struct Case {
+        const char* label;
+        std::string data;
+        int level;
+        std::size_t capacity;
+        int result;
+    };
+    const Case cases[] = {
+        {"huffman, cut inside the second window", text, 6, 40000, TInflater::OutputFull},
+        {"stored blocks", random, 0, 50000, TInflater::OutputFull},
+        {"limit of exactly one window", text, 6, 32768, TInflater::OutputFull},
+        {"limit equal to the stream", text, 6, 70000, TInflater::Ok},
+        {"limit beyond the stream", text, 6, 80000, TInflater::Ok},
+    };
+    for (const Case& c : cases) {
+        const std::string packed = ziptest::zlibDeflate(c.data, c.level);
+        std::string out(c.capacity, '#');
+        TInflater inflater;
+        EXPECT_EQ(inflater.InflateLimited(packed.data(), packed.size(), out.data(), out.size()), c.result)
+            << c.label;
+        const std::size_t kept = std::min(c.capacity, c.data.size());
+        EXPECT_EQ(inflater.OutputWritten(), kept) << c.label;
+        EXPECT_TRUE(out.substr(0, kept) == c.data.substr(0, kept)) << c.label;
+        EXPECT_EQ(out.substr(kept), std::string(c.capacity - kept, '#')) << c.label;
+    }
+}
+
 TEST(Inflate, TruncatedOrCorruptedStreamsEndWithAResult) {
     const std::string data = ziptest::textBytes(100000, 10) + ziptest::randomBytes(20000, 11);
     const std::string packed = ziptest::zlibDeflate(data, 9);
@@ -305,11 +337,14 @@ TEST(Inflate, DefectiveStreamsGiveTheirResult) {
     dynamicCase("repeat of length 0 first", goodLit, {1}, TInflater::BadData,
                 {{16, 3}, {18, 127}, {18, 127}});
 
-    for (const Case& c : cases) {
-        const Decoded d = inflate(c.stream, 16);
-        EXPECT_EQ(d.result, c.result) << c.name;
-        if (c.result != TInflater::Ok) {
-            EXPECT_EQ(d.out, std::string(16, '#')) << c.name;
+    // Bytes behind the stream are never read, but they let the decoder take its fast path.
+    for (const std::string& tail : {std::string(), std::string(64, '\xFF')}) {
+        for (const Case& c : cases) {
+            const Decoded d = inflate(c.stream + tail, 16);
+            EXPECT_EQ(d.result, c.result) << c.name << " tail " << tail.size();
+            if (c.result != TInflater::Ok) {
+                EXPECT_EQ(d.out, std::string(16, '#')) << c.name << " tail " << tail.size();
+            }
         }
     }
 }
@@ -369,9 +404,33 @@ TEST(Inflate, LongCodesThroughSubTables) {
     w.bits(0, 3);
     dyn.litSym(w, 256);
     const std::string expect = "ABCDEFGHIJKLMOOOOABC";
-    const Decoded d = inflate(w.data(), expect.size());
+    for (const std::string& tail : {std::string(), std::string(64, '\xFF')}) {
+        const Decoded d = inflate(w.data() + tail, expect.size());
+        EXPECT_EQ(d.result, TInflater::Ok);
+        EXPECT_EQ(d.out, expect);
+    }
+}
+
+// Matches of every short distance (the copy handles distances below 8, below 16 and beyond
+// differently) and of lengths around its word sizes, against the bytes they stand for.
+TEST(Inflate, RepeatsOfEveryShortDistance) {
+    std::mt19937 rng(15);
+    std::string data;
+    for (unsigned period = 1; period <= 40; ++period) {
+        for (unsigned length : {3u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 100u, 258u, 1000u}) {
+            std::string pattern;
+            for (unsigned i = 0; i < period; ++i)
+                pattern += static_cast<char>('A' + rng() % 26);
+            std::string run;
+            while (run.size() < period + length)
+                run += pattern;
+            data += run.substr(0, period + length) + '|' + std::to_string(rng()) + '|';
+        }
+    }
+    const std::string packed = ziptest::zlibDeflate(data, 9);
+    const Decoded d = inflate(packed, data.size());
     EXPECT_EQ(d.result, TInflater::Ok);
-    EXPECT_EQ(d.out, expect);
+    EXPECT_TRUE(d.out == data);
 }
 
 TEST(Inflate, BytesBeyondTheStreamAreIgnored) {

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -193,12 +196,12 @@ TEST(PKZIP, TruncatedArchivesKeepTheEntriesReadSoFar) {
         const char* content; // of "a", when listed
     };
     const Case cases[] = {
-        {2, false, 0, ""},     // signature cut short
-        {20, true, 0, ""},     // header cut short
-        {30, true, 0, ""},     // name missing
-        {33, false, 1, "ab?"}, // data cut short: missing bytes read as "?"
-        {34, true, 1, "abc"},  // no directory at all
-        {40, true, 1, "abc"},  // directory cut short: the scan stops at its signature
+        {2, false, 0, ""},    // signature cut short
+        {20, true, 0, ""},    // header cut short
+        {30, true, 0, ""},    // name missing
+        {33, false, 1, "ab"}, // data cut short: the bytes present
+        {34, true, 1, "abc"}, // no directory at all
+        {40, true, 1, "abc"}, // directory cut short: the scan stops at its signature
     };
     for (const Case& c : cases) {
         TMemoryStream s(full.substr(0, c.cut));
@@ -241,6 +244,26 @@ TEST(PKZIP, SizeFieldsCannotDemandHugeMemory) {
     EXPECT_EQ(big.substr(0, 3), "abc");
     EXPECT_LT(big.size(), 1u << 20);
     EXPECT_LT(pack.GetContent("bomb").size(), 1u << 20);
+}
+
+// An entry yields only what its archive can hold: a stored one exactly the bytes present, a deflated
+// one at most kMaxEntrySize bytes however far its stream would expand (and no longer to decode).
+TEST(PKZIP, EntriesYieldOnlyWhatTheArchiveHolds) {
+    const std::string present = ziptest::randomBytes(1 << 20, 13);
+    const std::size_t matches = 330000; // about 81 MiB of "z" in 2 MiB
+    const std::string bomb = ziptest::deflateBomb(matches);
+    TMemoryStream s(localEntry("bomb", 8, 0xFFFFFFF0u, static_cast<std::uint32_t>(bomb.size()), bomb) +
+                    localEntry("stored", 0, 0xFFFFFFF0u, 0xFFFFFFF0u, present));
+    TZIPStrPack pack(&s);
+    bool complete = true;
+    EXPECT_TRUE(pack.GetContent("stored", &complete) == present);
+    EXPECT_FALSE(complete);
+    complete = true;
+    const std::string out = pack.GetContent("bomb", &complete);
+    EXPECT_FALSE(complete);
+    ASSERT_EQ(out.size(), TPKZIP::kMaxEntrySize);
+    EXPECT_EQ(out.find_first_not_of('z'), std::string::npos);
+    EXPECT_TRUE(pack.Zip().Entries()[0].Data.empty()); // looking up keeps no copy in the entry
 }
 
 TEST(PKZIP, LastOfSeveralEqualNamesCounts) {
@@ -308,6 +331,64 @@ TEST_F(ZipFixture, ReadsArchivesOfOtherTools) {
     }
 }
 
+// Streaming zippers put sizes and CRC in a data descriptor after the data; the central directory has
+// them too. Info-ZIP writing to a pipe and Python's zipfile writing to a stream that cannot seek, stored
+// and deflated, also with other bytes in front of the archive.
+TEST_F(ZipFixture, ReadsStreamedArchivesWithDataDescriptors) {
+    const std::map<std::string, std::string> files = {
+        {"Main.php", "<?php\nrequire 'KM.Inc/App.php';\n"},
+        {"sub/Data.bin", ziptest::randomBytes(100000, 4)},
+        {"sub/Big.txt", ziptest::textBytes(300000, 5)},
+        {"empty.txt", ""},
+    };
+    for (const auto& [name, content] : files)
+        writeFile(dir / "src" / name, content);
+    writeFile(dir / "mk.py", "import os,sys,zipfile\n"
+                             "z=zipfile.ZipFile(sys.stdout.buffer,'w',int(sys.argv[1]))\n"
+                             "for r,ds,fs in sorted(os.walk('.')):\n"
+                             "  for f in sorted(fs): z.write(os.path.join(r,f)[2:])\n"
+                             "z.close()\n");
+    const std::pair<const char*, const char*> tools[] = {
+        {"zip-stream.zip", "cd src && (zip -q -r - . | cat > ../zip-stream.zip)"},
+        {"zip-stream0.zip", "cd src && (zip -q -r -0 - . | cat > ../zip-stream0.zip)"},
+        {"py-stream.zip", "cd src && (python3 ../mk.py 8 | cat > ../py-stream.zip)"},
+        {"py-stream0.zip", "cd src && (python3 ../mk.py 0 | cat > ../py-stream0.zip)"},
+    };
+    for (const auto& [archive, command] : tools) {
+        ASSERT_EQ(run(command), 0) << command;
+        const std::string bytes = readFile(dir / archive);
+        for (const std::string prefix : {"", "SFX stub "}) {
+            TMemoryStream stream(prefix + bytes);
+            stream.SetPosition(static_cast<std::int64_t>(prefix.size()));
+            TPKZIP zip;
+            ASSERT_TRUE(zip.Open(&stream)) << archive;
+            for (const auto& [name, content] : files) {
+                const int i = zip.IndexOf(name);
+                ASSERT_GE(i, 0) << archive << " " << name;
+                const TZIPEntry& e = zip.Entries()[static_cast<std::size_t>(i)];
+                EXPECT_TRUE(e.Flags & 8) << archive << " " << name; // the case under test
+                EXPECT_TRUE(zip.ExtractEntry(static_cast<std::size_t>(i))) << archive << " " << name;
+                EXPECT_TRUE(e.Data == content) << archive << " " << name << " " << prefix;
+                EXPECT_EQ(e.Crc32, TCRC32::Of(content.data(), content.size())) << archive << " " << name;
+            }
+        }
+
+        // Without its directory the sizes are unknown: every entry is still listed, none with a data
+        // descriptor is complete.
+        TMemoryStream cut(bytes.substr(0, bytes.find("PK\x01\x02")));
+        TPKZIP zip;
+        zip.Open(&cut);
+        for (const auto& [name, content] : files)
+            EXPECT_GE(zip.IndexOf(name), 0) << archive << " " << name;
+        for (std::size_t i = 0; i < zip.Entries().size(); ++i) {
+            if (!(zip.Entries()[i].Flags & 8))
+                continue; // a folder entry written with its (empty) sizes
+            EXPECT_FALSE(zip.Entries()[i].SizesKnown) << archive;
+            EXPECT_FALSE(zip.ExtractEntry(i)) << archive;
+        }
+    }
+}
+
 TEST_F(ZipFixture, OtherToolsReadOurArchives) {
     TMemoryStream out;
     {
@@ -359,3 +440,93 @@ TEST_F(ZipFixture, AddingToAnExistingArchive) {
 }
 
 } // namespace
+
+namespace {
+
+// A content stream that fails after giving `good` bytes, as a file can when the disk goes away.
+class TFailingStream final : public TStream {
+public:
+    explicit TFailingStream(std::string bytes, std::size_t good) : bytes_(std::move(bytes)), good_(good) {}
+    std::size_t Read(void* buffer, std::size_t count) override {
+        if (pos_ >= good_)
+            throw EStreamError("read error");
+        const std::size_t n = std::min(count, std::min(good_, bytes_.size()) - pos_);
+        std::memcpy(buffer, bytes_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+    void Write(const void*, std::size_t) override { throw EStreamError("read only"); }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+        const std::int64_t base = origin == TSeekOrigin::Begin     ? 0
+                                  : origin == TSeekOrigin::Current ? static_cast<std::int64_t>(pos_)
+                                                                   : Size();
+        pos_ = static_cast<std::size_t>(base + offset);
+        return static_cast<std::int64_t>(pos_);
+    }
+    std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+    void SetSize(std::int64_t) override {}
+
+private:
+    std::string bytes_;
+    std::size_t good_;
+    std::size_t pos_ = 0;
+};
+
+} // namespace
+
+// Deflated entries: smaller than stored where the content compresses, stored where it does not (and
+// when it is empty); readable by our reader, Info-ZIP's unzip and Python's zipfile.
+TEST_F(ZipFixture, DeflatedEntriesAreReadByUsAndByOtherTools) {
+    const std::string text = ziptest::textBytes(300000, 9);
+    const std::string noise = ziptest::randomBytes(40000, 10);
+    TMemoryStream out;
+    {
+        TZIPStrPack pack(&out);
+        pack.AddContent("scrivel.project.path", "", TZIPMethod::Deflated);
+        pack.AddContent("sub/Text.txt", text, TZIPMethod::Deflated);
+        pack.AddContent("noise.bin", noise, TZIPMethod::Deflated);
+        pack.AddContent("plain.txt", text.substr(0, 1000)); // stored, as before
+        pack.Close();
+    }
+    TMemoryStream in(out.Bytes());
+    TZIPStrPack pack(&in);
+    ASSERT_EQ(pack.Names(),
+              (std::vector<std::string>{"scrivel.project.path", "sub/Text.txt", "noise.bin", "plain.txt"}));
+    const auto& entries = pack.Zip().Entries();
+    EXPECT_EQ(entries[0].Method, 0);
+    EXPECT_EQ(entries[1].Method, 8);
+    EXPECT_LT(entries[1].CompressedSize, text.size() / 3);
+    EXPECT_EQ(entries[1].UncompressedSize, text.size());
+    EXPECT_EQ(entries[1].Crc32, TCRC32::Of(text.data(), text.size()));
+    EXPECT_EQ(entries[2].Method, 0); // random bytes do not shrink
+    EXPECT_EQ(entries[3].Method, 0);
+    EXPECT_TRUE(pack.GetContent("SUB/text.txt") == text);
+    EXPECT_TRUE(pack.GetContent("noise.bin") == noise);
+    EXPECT_EQ(pack.GetContent("scrivel.project.path"), "");
+
+    writeFile(dir / "deflated.zip", out.Bytes());
+    EXPECT_EQ(run("unzip -t deflated.zip"), 0);
+    writeFile(dir / "sub/Text.txt", text);
+    writeFile(dir / "check.py", "import zipfile\n"
+                                "z = zipfile.ZipFile('deflated.zip')\n"
+                                "assert z.testzip() is None\n"
+                                "assert z.getinfo('sub/Text.txt').compress_type == zipfile.ZIP_DEFLATED\n"
+                                "assert z.read('sub/Text.txt') == open('sub/Text.txt', 'rb').read()\n");
+    EXPECT_EQ(run("python3 check.py"), 0);
+}
+
+TEST(PKZIP, ContentThatFailsWhileDeflatingLeavesTheArchiveAsItWas) {
+    TMemoryStream out;
+    TZIPStrPack pack(&out);
+    pack.AddContent("first.txt", ziptest::textBytes(5000, 1), TZIPMethod::Deflated);
+    const std::string before = out.Bytes();
+    TFailingStream failing(ziptest::textBytes(500000, 2), 200000);
+    EXPECT_THROW(pack.AddStream("second.txt", failing, TZIPMethod::Deflated), EStreamError);
+    EXPECT_TRUE(out.Bytes() == before);
+    pack.AddContent("third.txt", "after", TZIPMethod::Deflated);
+    pack.Close();
+    TMemoryStream in(out.Bytes());
+    TZIPStrPack back(&in);
+    EXPECT_EQ(back.Names(), (std::vector<std::string>{"first.txt", "third.txt"}));
+    EXPECT_EQ(back.GetContent("third.txt"), "after");
+}

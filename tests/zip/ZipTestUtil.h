@@ -75,6 +75,21 @@ inline void fixedLitLen(BitWriter& w, unsigned sym) {
         w.code(0xC0 + sym - 280, 8);
 }
 
+// A raw DEFLATE stream that decodes to 1 + 258 * matches bytes "z": one fixed-code block of a literal
+// and then matches of length 258 at distance 1, 13 bits each (about one byte per 160 of output).
+inline std::string deflateBomb(std::size_t matches) {
+    BitWriter w;
+    w.bits(1, 1); // final block
+    w.bits(1, 2); // fixed codes
+    fixedLitLen(w, 'z');
+    for (std::size_t i = 0; i < matches; ++i) {
+        fixedLitLen(w, 285); // length 258
+        w.code(0, 5);        // distance 1
+    }
+    fixedLitLen(w, 256);
+    return w.data();
+}
+
 inline std::string randomBytes(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
     std::string s(n, '\0');
