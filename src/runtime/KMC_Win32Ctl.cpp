@@ -141,7 +141,13 @@ bool TKMC_Win32Ctl::SetProp(const std::string& name, const std::string& value) {
     // Every name is an attribute of the control.
     QWidget* control = GetNativeObject<QWidget>();
     if (IKSControl* ctl = QueryKSControl(control)) {
+        const bool sameItems = ascii::SameText(name, "items") && ctl->GetAttribute(name) == value;
         ctl->SetAttribute(name, value);
+        // The items are read when the value changes; assigned again unchanged, they replace what the
+        // script made of them since.
+        if (IKSItemList* list = sameItems ? QueryItemList(control) : nullptr) {
+            list->SetItems(SplitItems(value));
+        }
         // A script's new colour or font shows at once.
         for (const char* look : {"bgColor", "fontFamily", "fontSize", "fontStyle", "fontColor"}) {
             if (ascii::SameText(name, look)) {
@@ -163,8 +169,9 @@ IKSItemList* TKMC_Win32Ctl::ItemList(const char* method) {
     IKSItemList* list = QueryItemList(control);
     if (list == nullptr) {
         const IKSControl* ctl = QueryKSControl(control);
-        Call().Warning(std::string("Win32CtlBones::") + method + ": a " + (ctl ? ctl->GetType() : "control") +
-                       " has no items (only a List or a Combo has)");
+        Call().Warning(std::string("Win32CtlBones::") + method + ": the control is " +
+                       (ctl ? "of the kind " + ctl->GetType() : std::string("no control of a kind")) +
+                       ", which has no items (only a List or a Combo has)");
     }
     return list;
 }

@@ -76,7 +76,6 @@ std::vector<std::string> TKSCtl_Combo::Items() const {
 }
 
 void TKSCtl_Combo::SetItems(const std::vector<std::string>& items) {
-    loadedItems_.reset();
     shownText_.reset();
     const QString text = currentText();
     clear();
@@ -92,7 +91,6 @@ void TKSCtl_Combo::SetItems(const std::vector<std::string>& items) {
 }
 
 int TKSCtl_Combo::InsertItem(int index, const std::string& text) {
-    loadedItems_.reset();
     if (index < 0 || index > count())
         index = count();
     const QString shown = currentText();
@@ -109,13 +107,11 @@ int TKSCtl_Combo::InsertItem(int index, const std::string& text) {
 bool TKSCtl_Combo::RemoveItem(int index) {
     if (index < 0 || index >= count())
         return false;
-    loadedItems_.reset();
     removeItem(index);
     return true;
 }
 
 void TKSCtl_Combo::ClearItems() {
-    loadedItems_.reset();
     clear();
 }
 
@@ -128,7 +124,6 @@ std::optional<std::string> TKSCtl_Combo::ItemText(int index) const {
 bool TKSCtl_Combo::SetItemText(int index, const std::string& text) {
     if (index < 0 || index >= count())
         return false;
-    loadedItems_.reset();
     setItemText(index, ks::ToQt(text));
     return true;
 }

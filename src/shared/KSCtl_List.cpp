@@ -114,13 +114,11 @@ std::vector<std::string> TKSCtl_List::Items() const {
 }
 
 void TKSCtl_List::SetItems(const std::vector<std::string>& items) {
-    loadedItems_.reset();
     Fill(ToQt(items));
 }
 
 int TKSCtl_List::InsertItem(int index, const std::string& text) {
     TQuiet quiet(*this);
-    loadedItems_.reset();
     if (index < 0 || index > count())
         index = count();
     auto* it = new QListWidgetItem(ks::ToQt(text));
@@ -133,14 +131,12 @@ bool TKSCtl_List::RemoveItem(int index) {
     if (index < 0 || index >= count())
         return false;
     TQuiet quiet(*this);
-    loadedItems_.reset();
     delete takeItem(index);
     return true;
 }
 
 void TKSCtl_List::ClearItems() {
     TQuiet quiet(*this);
-    loadedItems_.reset();
     clear();
 }
 
@@ -154,7 +150,6 @@ bool TKSCtl_List::SetItemText(int index, const std::string& text) {
     if (index < 0 || index >= count())
         return false;
     TQuiet quiet(*this);
-    loadedItems_.reset();
     item(index)->setText(ks::ToQt(text));
     return true;
 }

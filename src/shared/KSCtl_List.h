@@ -46,7 +46,7 @@ private:
 
     int quiet_ = 0;
     bool checkable_ = false;
-    // The `items` value the items were last read from; forgotten when the script changes the items,
-    // so that the next assignment of the same value reads them again.
+    // The `items` value the items were last read from: other attribute changes leave the items the
+    // script made alone.
     std::optional<std::string> loadedItems_;
 };
