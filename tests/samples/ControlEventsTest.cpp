@@ -310,4 +310,38 @@ Rem('end ' . count($w->Controls));
     EXPECT_THAT(Problems(r), IsEmpty()) << r.Stderr;
 }
 
+TEST(ControlEvents, ToDoAddsTicksDeletesAndKeepsItsListAcrossRuns) {
+    TProject p("ToDo");
+    p.Write("Main.php", R"(<?php
+Uses("KMInc");
+$App = new Win32App("Windows.xml");
+$w = $App->Wnd("MainWnd");
+$w->Show();
+foreach (["milk", "bread", "", "tea"] as $t) $w->edNew->Type($t . "\r");
+$w->lstItems->ClickItemCheck(1);
+$w->lstItems->ClickItem(0);
+$w->btnDelete->Click();
+Rem($w->txtCount->text . ' / ' . $w->txtStatus->text);
+$w->Menu('mnuQuit')->Click();
+$App->MessageLoop();
+?>)");
+    TRunResult r = p.Run();
+    EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+    EXPECT_THAT(p.Recorded(), ElementsAre("1 of 2 done / Deleted \"milk\".", "Saved 2 items.")) << r.Stderr;
+    EXPECT_THAT(Lines(r.Stderr), Contains("Delete: Delete \"milk\"?"));
+    EXPECT_EQ(ReadFile(p.Prj() + "/exe/todo.txt"), "[x] bread\r\n[ ] tea\r\n");
+
+    // The next run reads the list back.
+    p.Write("Main.php", R"(<?php
+Uses("KMInc");
+$App = new Win32App("Windows.xml");
+$w = $App->Wnd("MainWnd");
+Rem(implode(',', $w->lstItems->Items()) . ' ' . implode(',', $w->lstItems->CheckedItems()) . ' ' . $w->txtCount->text);
+?>)");
+    r = p.Run();
+    EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+    EXPECT_THAT(p.Recorded(), ElementsAre("bread,tea 0 1 of 2 done")) << r.Stderr;
+    EXPECT_THAT(Problems(r), IsEmpty()) << r.Stderr;
+}
+
 } // namespace
