@@ -66,4 +66,20 @@ icon Input \
     -stroke none -fill "$accent" -draw 'rectangle 5,10 10,13' \
     -stroke "$ink" -draw 'line 13,9 13,14' -draw 'line 12,9 14,9' -draw 'line 12,14 14,14'
 
+# List: a box of item lines, one of them selected, with a scroll bar.
+icon List \
+    -fill "$light" -stroke "$shadow" -draw 'rectangle 1,2 22,21' \
+    -stroke none -fill "$face" -draw 'rectangle 18,3 21,20' \
+    -fill "$shadow" -draw 'rectangle 19,5 20,9' \
+    -fill "$ink" -draw 'rectangle 4,5 14,6' -draw 'rectangle 4,15 12,16' -draw 'rectangle 4,19 13,19' \
+    -fill "$accent" -draw 'rectangle 2,9 17,12' \
+    -fill "$light" -draw 'rectangle 4,10 13,11'
+
+# Combo: an edit field with a drop-down button and its arrow.
+icon Combo \
+    -fill "$light" -stroke "$shadow" -draw 'rectangle 1,6 22,17' \
+    -stroke none -fill "$accent" -draw 'rectangle 4,10 11,13' \
+    -fill "$face" -stroke "$shadow" -draw 'rectangle 15,7 21,16' \
+    -stroke none -fill "$ink" -draw 'polygon 16,10 20,10 18,13'
+
 echo "kind icons: $out"

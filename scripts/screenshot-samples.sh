@@ -11,7 +11,7 @@ build=$(cd "${1:-$here/build}" && pwd)
 out=${2:-/tmp/sample-shots}
 shift $(($# > 2 ? 2 : $#)) || true
 samples=("$@")
-[ ${#samples[@]} -eq 0 ] && samples=(Calc Showcase)
+[ ${#samples[@]} -eq 0 ] && samples=(Calc Showcase ToDo)
 ide="$build/dist/Scrivel"
 [ -x "$ide" ] || { echo "no $ide: build the dist target first" >&2; exit 1; }
 mkdir -p "$out"

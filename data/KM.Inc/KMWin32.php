@@ -2,9 +2,10 @@
 // KM.Inc: the application, window and control classes that every project runs on.
 //
 // Win32App reads the project's window description file, creates one window object per WINDOW
-// element (an instance of the project's class of the same name, which extends Win32Wnd) with all
-// its controls, and runs the message loop. A button click arrives as A()->WndEvent("...") and is
-// passed to the handler method of the window that holds the button.
+// element (an instance of the project's class of the same name, which extends Win32Wnd) with its
+// menu bar and all its controls, and runs the message loop. Every event (a click, a changed text or
+// selection, a closing window, a timer, a menu choice) arrives as A()->WndEvent("...") and is passed
+// to the handler method of the window it belongs to.
 //
 // What the library finds wrong in a project (a description that does not read as written, windows or
 // controls without the id they need, ids used twice, a click whose handler is missing) it reports on
@@ -24,8 +25,11 @@ final class KMNames
         return preg_match('/^[A-Za-z_\x80-\xff][A-Za-z0-9_\x80-\xff]*$/D', $name) === 1;
     }
 
-    /** The seven control kinds; anything else is created as a Box. */
-    public const KINDS = ['Box', 'Frame', 'Button', 'Check', 'Option', 'Text', 'Input'];
+    /** The control kinds; anything else is created as a Box. */
+    public const KINDS = ['Box', 'Frame', 'Button', 'Check', 'Option', 'Text', 'Input', 'List', 'Combo'];
+
+    /** The events a control raises (each an attribute naming its handler). */
+    public const EVENTS = ['onClick', 'onChange', 'onEnter', 'onDblClick', 'onCheck'];
 
     public static function Kind(string $type): string
     {
@@ -40,7 +44,44 @@ final class KMNames
     /** Attribute names of CONTROL elements that some kind reads (lower case). */
     public const ATTRIBUTES = ['type', 'id', 'x', 'y', 'w', 'h', 'anchors', 'text', 'bgcolor', 'fontfamily',
                                'fontsize', 'fontstyle', 'fontcolor', 'bgimage', 'textfile', 'texthalign',
-                               'textshadow', 'onclick'];
+                               'textshadow', 'onclick', 'items', 'multiselect', 'checkable', 'editable',
+                               'multiline', 'password', 'onchange', 'onenter', 'ondblclick', 'oncheck'];
+
+    /** The spelling in EVENTS of an event attribute ('onchange' gives 'onChange'); null for any other name. */
+    public static function Event(string $name): ?string
+    {
+        foreach (self::EVENTS as $event) {
+            if (strcasecmp($event, $name) === 0) {
+                return $event;
+            }
+        }
+        return null;
+    }
+
+    /**
+     * What the runtime hands back when an event happens: "{window}.{control}.{method}" (the control
+     * or menu item part empty when it has no usable id), or "{window}.{method}" for an event of the
+     * window itself ($ctlId null). The name is put into PHP code by the runtime, so only plain method
+     * names are passed on: '' for none, and (with a report) for anything else.
+     */
+    public static function EventText(string $wndId, ?string $ctlId, string $handler, string $event): string
+    {
+        if ($handler === '') {
+            return '';
+        }
+        if (!self::IsIdentifier($handler) || !self::IsIdentifier($wndId)) {
+            if ($event === 'onClick' && $ctlId !== null) {
+                self::Diag("The click handler \"$handler\" of a control in \"$wndId\" is not a valid method name; clicks are ignored.");
+            } else {
+                self::Diag("The $event handler \"$handler\" in \"$wndId\" is not a valid method name; the event is ignored.");
+            }
+            return '';
+        }
+        if ($ctlId === null) {
+            return $wndId . '.' . $handler;
+        }
+        return $wndId . '.' . (self::IsIdentifier($ctlId) ? $ctlId : '') . '.' . $handler;
+    }
 
     /** Writes one line "[?] $text" on the diagnostics channel. */
     public static function Diag(string $text): void
@@ -75,6 +116,9 @@ final class KMDescriptionCheck
         /** @var array<int, array{0: string, 1: int}> open elements: name, line */
         $open = [];
         $rootDone = false;
+        /** @var array<int, bool> windows (by their count) that have a MENU */
+        $menus = [];
+        $windowCount = 0;
         while ($pos < $size) {
             $lt = strpos($text, '<', $pos);
             if ($lt === false) {
@@ -152,8 +196,18 @@ final class KMDescriptionCheck
                               'element such as <Windows>, so none is made';
             } elseif ($depth === 1 && strcasecmp($name, 'WINDOW') !== 0) {
                 $problems[] = "line $tagLine: <$name> is not a WINDOW; the library ignores it";
+            } elseif ($depth === 2 && strcasecmp($name, 'MENU') === 0 && self::InWindow($open)) {
+                if (isset($menus[$windowCount])) {
+                    $problems[] = "line $tagLine: a second <MENU> in one window; only the first is used";
+                }
+                $menus[$windowCount] = true;
             } elseif ($depth >= 2 && strcasecmp($name, 'CONTROL') !== 0 && self::InWindow($open)) {
                 $problems[] = "line $tagLine: <$name> is not a CONTROL; it is ignored with everything in it";
+            } elseif ($depth >= 3 && strcasecmp($name, 'ITEM') !== 0 && self::InMenu($open)) {
+                $problems[] = "line $tagLine: <$name> is not an ITEM; it is ignored with everything in it";
+            }
+            if ($depth === 1 && strcasecmp($name, 'WINDOW') === 0) {
+                $windowCount++;
             }
             if (substr($tag, -2) === '/>') {
                 $rootDone = $depth === 0;
@@ -196,6 +250,20 @@ final class KMDescriptionCheck
         }
         for ($i = 2; $i < count($open); $i++) {
             if (strcasecmp($open[$i][0], 'CONTROL') !== 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /** True when the open elements below the root are a WINDOW, a MENU and ITEMs. */
+    private static function InMenu(array $open): bool
+    {
+        if (count($open) < 3 || strcasecmp($open[1][0], 'WINDOW') !== 0 || strcasecmp($open[2][0], 'MENU') !== 0) {
+            return false;
+        }
+        for ($i = 3; $i < count($open); $i++) {
+            if (strcasecmp($open[$i][0], 'ITEM') !== 0) {
                 return false;
             }
         }
@@ -346,21 +414,23 @@ class Win32App extends Win32AppBones
     }
 
     /**
-     * Runs a click handler. $event is what a button hands over: "{window}.{control}.{method}" as
-     * this library sets it up, "{window}.{method}", or a bare method name, which is looked for in
-     * the window holding a button with that handler (the button is then the Sender) and then in
-     * every window in order. While the
-     * handler runs, the window's Sender is the control that raised the event (null when unknown).
-     * Returns true when a handler ran.
+     * Runs an event handler. $event is what a control, window, timer or menu item hands over:
+     * "{window}.{control}.{method}" as this library sets it up, "{window}.{method}", or a bare
+     * method name, which is looked for in the window holding a button with that handler (the button
+     * is then the Sender) and then in every window in order. $kind names the event ("onClick",
+     * "onChange", "onClose", "onTimer", ...) and $arg what it concerns (the item of an onCheck, the
+     * timer of an onTimer). While the handler runs, the window's Sender is the control or menu item
+     * that raised the event (null when unknown), its Event is $kind and its EventArg is $arg. A
+     * handler of onClose that returns false keeps the window open. Returns true when a handler ran.
      */
-    public function WndEvent(string $event): bool
+    public function WndEvent(string $event, string $kind = 'onClick', ?int $arg = null): bool
     {
         $parts = explode('.', $event);
         $sender = null;
         if (count($parts) === 3) {
             [$wndId, $ctlId, $method] = $parts;
             $wnd = $this->Wnd($wndId);
-            $sender = $wnd !== null && $ctlId !== '' ? $wnd->Ctl($ctlId) : null;
+            $sender = $wnd !== null && $ctlId !== '' ? ($wnd->Ctl($ctlId) ?? $wnd->Menu($ctlId)) : null;
         } elseif (count($parts) === 2) {
             [$wndId, $method] = $parts;
             $wnd = $this->Wnd($wndId);
@@ -376,17 +446,25 @@ class Win32App extends Win32AppBones
             KMNames::Diag('The window class ' . get_class($wnd) . " has no handler $method() for the event \"$event\".");
             return false;
         }
-        $previous = $wnd->Sender;
+        if ($kind === 'onTimer' && $arg !== null) {
+            $wnd->TimerFired($arg);
+        }
+        $previous = [$wnd->Sender, $wnd->Event, $wnd->EventArg];
         $wnd->Sender = $sender;
+        $wnd->Event = $kind;
+        $wnd->EventArg = $arg;
         try {
-            $wnd->$method();
+            $result = $wnd->$method();
+            if ($kind === 'onClose' && $result === false) {
+                $wnd->KeepOpen();
+            }
         } catch (Throwable $e) {
             $where = get_class($wnd) . '::' . $method;
             $at = ' (' . basename($e->getFile()) . ', line ' . $e->getLine() . ')';
             KMNames::Diag("$where failed: " . get_class($e) . ': ' . $e->getMessage() . $at);
             Alert("Error in $where: " . $e->getMessage() . $at);
         } finally {
-            $wnd->Sender = $previous;
+            [$wnd->Sender, $wnd->Event, $wnd->EventArg] = $previous;
         }
         return true;
     }
@@ -468,8 +546,9 @@ class Win32App extends Win32AppBones
 }
 
 /**
- * A window. Project window classes extend it; their public methods are the click handlers. The
- * controls are reached by id: $this->edName, or $this->Ctl('edName').
+ * A window. Project window classes extend it; their public methods are the event handlers. The
+ * controls are reached by id: $this->edName, or $this->Ctl('edName'); the items of its menu bar by
+ * id with $this->Menu('mnuSave').
  */
 class Win32Wnd extends Win32WndBones
 {
@@ -479,10 +558,18 @@ class Win32Wnd extends Win32WndBones
     public ?Win32App $App = null;
     /** The WINDOW element the window was made from. */
     public ?KMXmlNode $Element = null;
-    /** The control whose click is being handled, while its handler runs. */
-    public ?Win32Ctl $Sender = null;
+    /** The control (a Win32Ctl) or menu item (a Win32MenuItem) whose event is being handled, while its handler runs. */
+    public ?object $Sender = null;
+    /** The event being handled ("onClick", "onChange", "onClose", "onTimer", ...), while its handler runs. */
+    public string $Event = '';
+    /** What the event concerns, while its handler runs: the item of a List's onCheck, the timer of an onTimer. */
+    public ?int $EventArg = null;
     /** @var array<int, Win32Ctl> every control, in creation order */
     public array $Controls = [];
+    /** @var array<int, Win32MenuItem> the items of the menu bar, in creation order */
+    public array $MenuItems = [];
+    /** @var array<int, array{0: string, 1: bool}> running timers by number: handler, one-shot */
+    public array $Timers = [];
     /** @var array<string, Win32Ctl> controls by lower-case id */
     private array $ById = [];
 
@@ -491,17 +578,132 @@ class Win32Wnd extends Win32WndBones
     {
     }
 
-    /** Creates the native window from the element's attributes, then its controls, then OnCreate(). */
+    /**
+     * Creates the native window from the element's attributes, then its menu bar (from its first
+     * MENU), then its controls, then OnCreate().
+     */
     public function BuildFromElement(Win32App $app, KMXmlNode $element): void
     {
         $this->App = $app;
         $this->Element = $element;
         $this->WndId = $element->GetAttribute('id');
-        $this->Handle = (int)$this->InternalCreate($element->AttributeArray());
+        $attributes = $element->AttributeArray();
+        foreach ($attributes as $name => $value) {
+            if (strcasecmp((string)$name, 'onClose') === 0) {
+                $attributes[$name] = KMNames::EventText($this->WndId, null, $value, 'onClose');
+            }
+        }
+        $this->Handle = (int)$this->InternalCreate($attributes);
+        $menu = $element->ChildrenNamed('MENU')[0] ?? null;
+        if ($menu !== null) {
+            $this->AddMenuItems($menu, null);
+        }
         foreach ($element->ChildrenNamed('CONTROL') as $child) {
             $this->CreateControl($child, null);
         }
         $this->OnCreate();
+    }
+
+    /** Adds every ITEM inside $element to the menu bar, inside $parent (null: on the bar). */
+    private function AddMenuItems(KMXmlNode $element, ?Win32MenuItem $parent): void
+    {
+        foreach ($element->ChildrenNamed('ITEM') as $child) {
+            $item = $this->AddMenuItem($child->AttributeArray(), $parent);
+            if ($item !== null) {
+                $this->AddMenuItems($child, $item);
+            }
+        }
+    }
+
+    /**
+     * Adds an item to the menu bar (made with the first item): on the bar, or inside $parent (which
+     * becomes a submenu). $attributes uses the names of the description file ("text", "id",
+     * "onClick", "shortcut", "enabled", "checked"; "text" "-" makes a separator line). Null when
+     * $parent is a separator.
+     *
+     * @param array<string, scalar> $attributes
+     */
+    public function AddMenuItem(array $attributes, ?Win32MenuItem $parent = null): ?Win32MenuItem
+    {
+        $item = new Win32MenuItem();
+        $item->Wnd = $this;
+        $item->ParentItem = $parent;
+        $texts = [];
+        foreach ($attributes as $name => $value) {
+            $text = Win32Ctl::ToText($value);
+            if ($text === null) {
+                continue;
+            }
+            $texts[(string)$name] = $text;
+            if (strcasecmp((string)$name, 'id') === 0) {
+                $item->CtlId = $text;
+            }
+        }
+        $native = $texts;
+        foreach ($texts as $name => $text) {
+            if (strcasecmp($name, 'onClick') === 0) {
+                $native[$name] = KMNames::EventText($this->WndId, $item->CtlId, $text, 'onClick');
+            }
+        }
+        $item->Number = (int)$this->MenuAdd($parent !== null ? $parent->Number : 0, $native);
+        if ($item->Number === 0) {
+            return null;
+        }
+        $item->Remember($texts);
+        $this->MenuItems[] = $item;
+        return $item;
+    }
+
+    /** The menu item with that id (ASCII case ignored), or null. */
+    public function Menu(string $id): ?Win32MenuItem
+    {
+        if ($id === '') {
+            return null;
+        }
+        foreach ($this->MenuItems as $item) {
+            if (strcasecmp($item->CtlId, $id) === 0) {
+                return $item;
+            }
+        }
+        return null;
+    }
+
+    /** Sets the handler that runs when the user closes the window; '' for none. */
+    public function SetOnClose(string $method): void
+    {
+        $this->onClose = KMNames::EventText($this->WndId, null, $method, 'onClose');
+    }
+
+    /**
+     * Starts a timer: the method $method of this window runs every $ms milliseconds (once only when
+     * $once), from the message loop like a click. Returns the timer's number (0 when it cannot run).
+     */
+    public function StartTimer(string $method, int $ms, bool $once = false): int
+    {
+        $event = KMNames::EventText($this->WndId, null, $method, 'onTimer');
+        if ($event === '') {
+            return 0;
+        }
+        $id = (int)parent::StartTimer($event, $ms, $once);
+        if ($id > 0) {
+            $this->Timers[$id] = [$method, $once];
+        }
+        return $id;
+    }
+
+    /** Stops a timer; false when it does not run (a one-shot timer that has fired has ended). */
+    public function StopTimer(int $id): bool
+    {
+        unset($this->Timers[$id]);
+        return (bool)parent::StopTimer($id);
+    }
+
+    /** A timer fired: a one-shot timer has ended. */
+    public function TimerFired(int $id): void
+    {
+        if (isset($this->Timers[$id]) && $this->Timers[$id][1]) {
+            unset($this->Timers[$id]);
+        }
     }
 
     /** Creates a control (and the controls inside it) from a CONTROL element. */
@@ -541,6 +743,45 @@ class Win32Wnd extends Win32WndBones
     public function Ctl(string $id): ?Win32Ctl
     {
         return $this->ById[strtolower($id)] ?? null;
+    }
+
+    /**
+     * Removes a control (given as the object or its id) with every control inside it: it disappears
+     * at once and its object can no longer be used. False when there is no such control here.
+     */
+    public function RemoveControl($ctl): bool
+    {
+        if (is_string($ctl)) {
+            $ctl = $this->Ctl($ctl);
+        }
+        if (!$ctl instanceof Win32Ctl || !in_array($ctl, $this->Controls, true)) {
+            return false;
+        }
+        $gone = [$ctl];
+        foreach ($this->Controls as $other) {
+            for ($up = $other->ParentCtl; $up !== null; $up = $up->ParentCtl) {
+                if ($up === $ctl) {
+                    $gone[] = $other;
+                    break;
+                }
+            }
+        }
+        $this->Controls = array_values(array_filter($this->Controls,
+                                                    static fn($c) => !in_array($c, $gone, true)));
+        foreach ($gone as $c) {
+            $key = strtolower($c->CtlId);
+            if ($key !== '' && ($this->ById[$key] ?? null) === $c) {
+                unset($this->ById[$key]);
+                foreach ($this->Controls as $other) {
+                    if (strcasecmp($other->CtlId, $c->CtlId) === 0) {
+                        $this->ById[$key] = $other;
+                        break;
+                    }
+                }
+            }
+        }
+        $ctl->DestroyNative();
+        return true;
     }
 
     /** The first control whose click handler is $method (ASCII case ignored), or null. */
@@ -626,7 +867,7 @@ class Win32Wnd extends Win32WndBones
             if ($ctl->Kind === 'Button' && $ctl->Get('onClick') !== '') {
                 KMNames::Diag("$where: the Button$caption has the handler " . $ctl->Get('onClick') .
                               ' but no id; while it runs, $this->Sender is null.');
-            } elseif (in_array($ctl->Kind, ['Input', 'Check', 'Option'], true)) {
+            } elseif (in_array($ctl->Kind, ['Input', 'Check', 'Option', 'List', 'Combo'], true)) {
                 KMNames::Diag("$where: the {$ctl->Kind}$caption has no id, so the script cannot read it by name.");
             }
         } elseif ($this->Ctl($ctl->CtlId) !== null) {
@@ -650,7 +891,7 @@ class Win32Wnd extends Win32WndBones
 class Win32Ctl extends Win32CtlBones
 {
     public string $CtlId = '';
-    /** One of Box, Frame, Button, Check, Option, Text, Input. */
+    /** One of Box, Frame, Button, Check, Option, Text, Input, List, Combo. */
     public string $Kind = 'Box';
     /** The control's window handle, for SendMessage and the other window functions. */
     public int $Handle = 0;
@@ -672,6 +913,12 @@ class Win32Ctl extends Win32CtlBones
         $type = $element->GetAttribute('type');
         $this->Kind = KMNames::Kind($type);
         $this->CtlId = $element->GetAttribute('id');
+        foreach ($attributes as $name => $value) {
+            $eventName = KMNames::Event((string)$name);
+            if ($eventName !== null && $eventName !== 'onClick') {
+                $attributes[$name] = $this->EventText($value, $eventName);
+            }
+        }
         $event = $this->EventText($element->GetAttribute('onClick'));
         $this->Handle = (int)$this->InternalCreate($parent ?? $wnd, $type, $event, $attributes);
     }
@@ -698,8 +945,8 @@ class Win32Ctl extends Win32CtlBones
             return;
         }
         $this->Remember($name, $text);
-        if (strcasecmp($name, 'onClick') === 0) {
-            $text = $this->EventText($text);
+        if (KMNames::Event($name) !== null) {
+            $text = $this->EventText($text, KMNames::Event($name));
         } elseif (strcasecmp($name, 'id') === 0) {
             $oldId = $this->CtlId;
             $this->CtlId = $text;
@@ -707,9 +954,11 @@ class Win32Ctl extends Win32CtlBones
                 $this->Wnd->ControlRenamed($this, $oldId);
             }
             parent::__set($name, $text);
-            // The click names the control by id: hand the button the new name.
-            if ($this->Get('onClick') !== '') {
-                parent::__set('onClick', $this->EventText($this->Get('onClick')));
+            // The events name the control by id: hand the control the new name.
+            foreach (KMNames::EVENTS as $eventName) {
+                if ($this->Get($eventName) !== '') {
+                    parent::__set($eventName, $this->EventText($this->Get($eventName), $eventName));
+                }
             }
             return;
         }
@@ -760,10 +1009,165 @@ class Win32Ctl extends Win32CtlBones
         SendMessage($this->Handle, 24, $visible ? 1 : 0, 0);
     }
 
-    /** Clicks a button as the user would, raising its click handler. */
+    /** Clicks a button, check box or option as the user would, raising its click handler. */
     public function Click(): void
     {
         SendMessage($this->Handle, 245, 0, 0);
+    }
+
+    /**
+     * Types $text into the control as the keyboard would: an Input raises onChange (and onEnter
+     * for "\n" or "\r" in a single-line Input), a List or Combo finds the item that starts with the
+     * letters typed.
+     */
+    public function Type(string $text): void
+    {
+        SendMessage($this->Handle, 258, $text, 0);
+    }
+
+    // ---- List and Combo: the items (on another kind these do nothing and warn) ----
+
+    /** @return array<int, string> the items, in order */
+    public function Items(): array
+    {
+        $items = parent::Items();
+        return is_array($items) ? $items : [];
+    }
+
+    /** Replaces every item (numbers and booleans become text); nothing is selected afterwards. */
+    public function SetItems(array $items): void
+    {
+        parent::SetItems(array_values(array_map(static fn($v) => Win32Ctl::ToText($v) ?? '', $items)));
+    }
+
+    /** Adds an item at the end; its index. */
+    public function AddItem($text): int
+    {
+        return (int)parent::AddItem(self::ToText($text) ?? '');
+    }
+
+    /** Inserts an item before $index (past the end: at the end); its index. */
+    public function InsertItem(int $index, $text): int
+    {
+        return (int)parent::InsertItem($index, self::ToText($text) ?? '');
+    }
+
+    /** Removes the item at $index; false when there is none. */
+    public function RemoveItem(int $index): bool
+    {
+        return (bool)parent::RemoveItem($index);
+    }
+
+    public function ClearItems(): void
+    {
+        parent::ClearItems();
+    }
+
+    public function ItemCount(): int
+    {
+        return (int)parent::ItemCount();
+    }
+
+    /** The text of the item at $index; null when there is none. */
+    public function ItemText(int $index): ?string
+    {
+        $text = parent::ItemText($index);
+        return is_string($text) ? $text : null;
+    }
+
+    public function SetItemText(int $index, $text): bool
+    {
+        return (bool)parent::SetItemText($index, self::ToText($text) ?? '');
+    }
+
+    /** The selected item (of several, the first); -1 when none is. */
+    public function ItemIndex(): int
+    {
+        $index = parent::ItemIndex();
+        return is_int($index) ? $index : -1;
+    }
+
+    /** Selects only that item (-1: none) and shows it; raises no event. */
+    public function SetItemIndex(int $index): bool
+    {
+        return (bool)parent::SetItemIndex($index);
+    }
+
+    /** The text of the selected item; '' when none is. */
+    public function SelectedText(): string
+    {
+        return $this->ItemText($this->ItemIndex()) ?? '';
+    }
+
+    /** @return array<int, int> every selected item, in ascending order */
+    public function SelectedItems(): array
+    {
+        $rows = parent::SelectedItems();
+        return is_array($rows) ? array_map('intval', $rows) : [];
+    }
+
+    /** Adds the item to the selection or takes it out (several only with multiSelect "1"). */
+    public function SetSelected(int $index, bool $selected = true): bool
+    {
+        return (bool)parent::SetSelected($index, $selected);
+    }
+
+    /** The tick of an item of a List with checkable "1". */
+    public function ItemChecked(int $index): bool
+    {
+        return parent::ItemChecked($index) === true;
+    }
+
+    public function SetItemChecked(int $index, bool $checked = true): bool
+    {
+        return (bool)parent::SetItemChecked($index, $checked);
+    }
+
+    /** @return array<int, int> every ticked item, in order */
+    public function CheckedItems(): array
+    {
+        $rows = [];
+        for ($i = 0, $n = $this->ItemCount(); $i < $n; $i++) {
+            if ($this->ItemChecked($i)) {
+                $rows[] = $i;
+            }
+        }
+        return $rows;
+    }
+
+    /** Clicks an item as the user would: it is selected (onChange when that changes the selection), then onClick. */
+    public function ClickItem(int $index): bool
+    {
+        return (bool)parent::ClickItem($index, 0);
+    }
+
+    /** Double-clicks an item of a List as the user would: ClickItem, then onDblClick. */
+    public function DblClickItem(int $index): bool
+    {
+        return (bool)parent::ClickItem($index, 1);
+    }
+
+    /** Clicks the tick box of an item of a checkable List as the user would: selected, ticked or not (onCheck), clicked. */
+    public function ClickItemCheck(int $index): bool
+    {
+        return (bool)parent::ClickItem($index, 2);
+    }
+
+    /**
+     * Removes the control (with every control inside it) from its window: it disappears at once and
+     * this object can no longer be used.
+     */
+    public function Destroy(): void
+    {
+        if ($this->Wnd === null || !$this->Wnd->RemoveControl($this)) {
+            $this->DestroyNative();
+        }
+    }
+
+    /** Frees the native control (the window's lists are the caller's). */
+    public function DestroyNative(): void
+    {
+        parent::Destroy();
     }
 
     /** Moves the control at once to $x, $y inside its parent. */
@@ -798,22 +1202,10 @@ class Win32Ctl extends Win32CtlBones
         return null;
     }
 
-    /**
-     * What the native button hands back on a click: "{window}.{control}.{method}". The name is put
-     * into PHP code by the runtime, so only plain method names are passed on.
-     */
-    private function EventText(string $handler): string
+    /** What the native control hands back when the event happens: "{window}.{control}.{method}". */
+    private function EventText(string $handler, string $event = 'onClick'): string
     {
-        if ($handler === '') {
-            return '';
-        }
-        $wndId = $this->Wnd !== null ? $this->Wnd->WndId : '';
-        if (!KMNames::IsIdentifier($handler) || !KMNames::IsIdentifier($wndId)) {
-            KMNames::Diag("The click handler \"$handler\" of a control in \"$wndId\" is not a valid method name; clicks are ignored.");
-            return '';
-        }
-        $ctlId = KMNames::IsIdentifier($this->CtlId) ? $this->CtlId : '';
-        return $wndId . '.' . $ctlId . '.' . $handler;
+        return KMNames::EventText($this->Wnd !== null ? $this->Wnd->WndId : '', $this->CtlId, $handler, $event);
     }
 
     private function Remember(string $name, string $value): void
@@ -827,7 +1219,129 @@ class Win32Ctl extends Win32CtlBones
     }
 }
 
-/** The application object; every click handler is reached through A()->WndEvent(...). */
+/**
+ * An item of a window's menu bar. Assigning a property sets the item's attribute of that name
+ * ($item->text = "&Save"), reading one gives it; the methods act at once.
+ */
+final class Win32MenuItem
+{
+    /** The item's id ('' when it has none). */
+    public string $CtlId = '';
+    public string $Kind = 'Item';
+    /** The window whose menu bar holds the item. */
+    public ?Win32Wnd $Wnd = null;
+    /** The item it is inside, or null when it is on the bar itself. */
+    public ?Win32MenuItem $ParentItem = null;
+    /** The runtime's number of the item. */
+    public int $Number = 0;
+    /** @var array<string, array{0: string, 1: string}> lower-case name => [name, value] */
+    private array $Attr = [];
+
+    /** @param array<string, string> $attributes */
+    public function Remember(array $attributes): void
+    {
+        foreach ($attributes as $name => $value) {
+            $this->Attr[strtolower((string)$name)] = [(string)$name, $value];
+        }
+    }
+
+    /** The attribute as last set ("checked" and "enabled": as they stand, "1" or "0"); '' when never set. */
+    public function Get(string $name): string
+    {
+        $key = strtolower($name);
+        if ($key === 'checked' || $key === 'enabled') {
+            return (string)$this->Wnd->MenuGet($this->Number, $key);
+        }
+        return $this->Attr[$key][1] ?? '';
+    }
+
+    public function Set(string $name, $value): void
+    {
+        $text = Win32Ctl::ToText($value);
+        if ($text === null) {
+            trigger_error("Win32MenuItem: the attribute \"$name\" takes text or a number, not " . gettype($value) . '.',
+                          E_USER_WARNING);
+            return;
+        }
+        $this->Attr[strtolower($name)] = [$name, $text];
+        if (strcasecmp($name, 'id') === 0) {
+            $this->CtlId = $text;
+        }
+        if (strcasecmp($name, 'onClick') === 0 || (strcasecmp($name, 'id') === 0 && $this->Get('onClick') !== '')) {
+            $this->Wnd->MenuSet($this->Number, 'onClick',
+                                KMNames::EventText($this->Wnd->WndId, $this->CtlId, $this->Get('onClick'), 'onClick'));
+            if (strcasecmp($name, 'onClick') === 0) {
+                return;
+            }
+        }
+        $this->Wnd->MenuSet($this->Number, $name, $text);
+    }
+
+    public function __set($name, $value): void
+    {
+        $this->Set((string)$name, $value);
+    }
+
+    public function __get($name): mixed
+    {
+        return $this->Get((string)$name);
+    }
+
+    /** The tick of an item with a "checked" attribute. */
+    public function Checked(): bool
+    {
+        return $this->Get('checked') === '1';
+    }
+
+    public function SetChecked(bool $checked): void
+    {
+        $this->Set('checked', $checked);
+    }
+
+    public function Enable(bool $enabled = true): void
+    {
+        $this->Set('enabled', $enabled);
+    }
+
+    /** Chooses the item as the user would: its tick turns and its onClick handler runs. */
+    public function Click(): void
+    {
+        $this->Wnd->MenuClick($this->Number);
+    }
+}
+
+/** A question with Yes and No, captioned $caption (the application title when ''); true for Yes. */
+function Confirm($text, $caption = ''): bool
+{
+    return (bool)(Win32App::$Instance ?? new Win32AppBones())->Confirm((string)$text, (string)$caption);
+}
+
+/**
+ * A question for one line of text, proposing $default; the text entered, or null when the user
+ * cancelled.
+ */
+function Prompt($text, $default = '', $caption = ''): ?string
+{
+    $answer = (Win32App::$Instance ?? new Win32AppBones())->Prompt((string)$text, (string)$default, (string)$caption);
+    return is_string($answer) ? $answer : null;
+}
+
+/**
+ * The file chooser for opening a file. $filter: "Text files|*.txt|All files|*.*" (or Qt's
+ * "Text files (*.txt);;All files (*)"). The chosen path, '' when cancelled.
+ */
+function OpenFileDialog($filter = '', $folder = ''): string
+{
+    return (string)(Win32App::$Instance ?? new Win32AppBones())->OpenFileDialog((string)$filter, (string)$folder);
+}
+
+/** The file chooser for saving, proposing $name; the chosen path, '' when cancelled. */
+function SaveFileDialog($filter = '', $name = ''): string
+{
+    return (string)(Win32App::$Instance ?? new Win32AppBones())->SaveFileDialog((string)$filter, (string)$name);
+}
+
+/** The application object; every event handler is reached through A()->WndEvent(...). */
 function A(): Win32App
 {
     return Win32App::$Instance ?? new Win32App();

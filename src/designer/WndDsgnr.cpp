@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 
 #include "CtlSizer.h"
 #include "DsgnRules.h"
@@ -499,6 +500,17 @@ void TWindowDesigner::ApplyEdits() {
         frame_->SetStyle(*element);
         PlaceWindow(*element);
     } else if (IKSControl* control = QueryKSControl(selection_)) {
+        // `multiline` decides which widget an Input is made of: a change of it makes the control anew.
+        const bool multiline =
+            ks::SameText(element->GetAttribute("type"), "Input") && element->GetAttribute("multiline") == "1";
+        if (control->GetType() == "Input" &&
+            multiline != (qobject_cast<QPlainTextEdit*>(selection_) != nullptr)) {
+            const auto path = SelectionPath();
+            Select(nullptr);
+            ShowWindowElement(windowId_);
+            SelectPath(path);
+            return;
+        }
         control->SetAttributes(*element);
     }
     if (sizer_)

@@ -3,11 +3,14 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QWidget>
 
 namespace platform {
@@ -107,6 +110,61 @@ void SetCheckState(QAbstractButton* b, std::int64_t state) {
         group->setExclusive(true);
 }
 
+// One key stroke of the character `c` (a code point) as the keyboard delivers it to the widget.
+void TypeCharacter(QWidget* w, char32_t c) {
+    int key = Qt::Key_unknown;
+    QString text;
+    switch (c) {
+    case '\r':
+    case '\n':
+        key = Qt::Key_Return;
+        text = QStringLiteral("\r");
+        break;
+    case '\b':
+        key = Qt::Key_Backspace;
+        break;
+    case '\t':
+        key = Qt::Key_Tab;
+        text = QStringLiteral("\t");
+        break;
+    case 27:
+        key = Qt::Key_Escape;
+        break;
+    default:
+        if (c < 32 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return;
+        text = QString::fromUcs4(&c, 1);
+        // Letters and digits carry their key as the keyboard's events do (the upper-case letter).
+        if (c < 128)
+            key = QChar(static_cast<char16_t>(c)).toUpper().unicode();
+        break;
+    }
+    // An editable combo box types into its edit field.
+    QWidget* target = w->focusProxy() ? w->focusProxy() : w;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+void Type(QWidget* w, const MsgParam& what) {
+    std::u32string chars;
+    if (const auto* n = std::get_if<std::int64_t>(&what)) {
+        if (*n < 0 || *n > 0x10FFFF)
+            return;
+        chars.push_back(static_cast<char32_t>(*n));
+    } else {
+        chars = ToQt(std::get<std::string>(what)).toStdU32String();
+    }
+    // Each key may run event code that removes the widget.
+    const QPointer<QWidget> alive(w);
+    for (char32_t c : chars) {
+        if (!alive || !alive->isEnabled())
+            return;
+        TypeCharacter(alive, c);
+    }
+}
+
 std::int64_t DefaultMessage(QWidget* w, int msg, const MsgParam& wParam, const MsgParam& lParam) {
     switch (msg) {
     case msgEnable:
@@ -145,6 +203,9 @@ std::int64_t DefaultMessage(QWidget* w, int msg, const MsgParam& wParam, const M
     case msgClick:
         if (auto* b = qobject_cast<QAbstractButton*>(w))
             b->click();
+        return 0;
+    case msgChar:
+        Type(w, wParam);
         return 0;
     default:
         return 0;

@@ -30,6 +30,8 @@ enum Message : int {
     msgGetTextLength = 14,
     msgClose = 16,      // hides a top-level window
     msgShowWindow = 24, // wParam: non-zero shows
+    msgChar = 258,      // types wParam (a code point, or a text) into the widget as the keyboard does;
+                        // 13 (CR) and 10 (LF) are Enter, 8 Backspace, 9 Tab, 27 Escape
     msgGetCheck = 240,  // returns 1 when checked
     msgSetCheck = 241,  // wParam: non-zero checks
     msgClick = 245,     // clicks a button exactly as the mouse does

@@ -13,7 +13,7 @@
 namespace runtime {
 
 // Version of this interface; the module refuses a loader built against another one.
-inline constexpr int kEngineApiVersion = 3;
+inline constexpr int kEngineApiVersion = 4;
 // The engine module API the module is built for (PHP 8.2).
 inline constexpr long kEngineModuleApi = 20220829;
 // Exported C entry points of the engine module.
@@ -73,6 +73,9 @@ public:
     // The result is a string; when it would not fit in the script's memory limit the result is an
     // empty string and a warning says why.
     virtual void ReturnString(std::string_view s) = 0;
+    // The result is an array of the strings, indexed from 0; when it would not fit in the script's
+    // memory limit the result is an empty array and a warning says why.
+    virtual void ReturnList(const std::vector<std::string>& items) = 0;
 
     // Raises a PHP warning in the running script.
     virtual void Warning(std::string_view text) = 0;

@@ -99,6 +99,53 @@ void ShowMessage(const std::string& text, const std::string& caption) {
     std::fflush(stderr);
 }
 
+namespace {
+
+// What a dialog says when the window side is missing: its unattended line.
+void PrintInstead(const std::string& caption, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+bool Confirm(const std::string& text, const std::string& caption) {
+    diag::Flush();
+    if (IGuiModule* m = Require()) {
+        return m->Confirm(text, caption);
+    }
+    PrintInstead(caption.empty() ? Title() : caption, text);
+    return true;
+}
+
+std::optional<std::string> Prompt(const std::string& text, const std::string& proposed,
+                                  const std::string& caption) {
+    diag::Flush();
+    if (IGuiModule* m = Require()) {
+        return m->Prompt(text, proposed, caption);
+    }
+    PrintInstead(caption.empty() ? Title() : caption, text);
+    return proposed;
+}
+
+std::string OpenFileDialog(const std::string& filter, const std::string& folder) {
+    diag::Flush();
+    if (IGuiModule* m = Require()) {
+        return m->OpenFileDialog(filter, folder);
+    }
+    PrintInstead("Open", filter);
+    return {};
+}
+
+std::string SaveFileDialog(const std::string& filter, const std::string& name) {
+    diag::Flush();
+    if (IGuiModule* m = Require()) {
+        return m->SaveFileDialog(filter, name);
+    }
+    PrintInstead("Save As", name);
+    return {};
+}
+
 const std::uint8_t* ProgramIconBytes() {
     return loadericon::LoaderIconBytes();
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "EngineApi.h"
@@ -33,6 +34,14 @@ public:
     virtual bool NoScriptWindowVisible() = 0;
     // The folder chooser; empty when cancelled or when no window can be made.
     virtual std::string BrowseForFolder(const std::string& initial) = 0;
+    // A question with Yes and No (an empty caption means the title); true for Yes.
+    virtual bool Confirm(const std::string& text, const std::string& caption) = 0;
+    // A question for one line of text; nullopt when cancelled.
+    virtual std::optional<std::string> Prompt(const std::string& text, const std::string& proposed,
+                                              const std::string& caption) = 0;
+    // The file choosers (see platform/Dialogs.h); empty when cancelled.
+    virtual std::string OpenFileDialog(const std::string& filter, const std::string& folder) = 0;
+    virtual std::string SaveFileDialog(const std::string& filter, const std::string& name) = 0;
     virtual void SetClipboardText(const std::string& text) = 0;
     virtual std::string ClipboardText() = 0;
     // The shell's default action on a file, folder or address.
@@ -57,7 +66,7 @@ public:
 // application the process has. nullptr when `apiVersion` is not the module's.
 inline constexpr char kGuiModuleName[] = "libscrivel_gui.so";
 inline constexpr char kGuiOpenSymbol[] = "scrivel_gui_open";
-inline constexpr int kGuiApiVersion = 1;
+inline constexpr int kGuiApiVersion = 2;
 using TGuiOpenFunc = IGuiModule* (*)(int* argc, char** argv, int apiVersion);
 
 namespace gui {
@@ -77,6 +86,13 @@ void SetTitle(const std::string& title);
 const std::string& Title();
 // A modal box; without the window side the box becomes the line "caption: text" on standard error.
 void ShowMessage(const std::string& text, const std::string& caption = {});
+// The dialogs of IGuiModule. Without the window side each prints the line its unattended form prints
+// and gives the same answer (Yes, the proposed text, no file).
+bool Confirm(const std::string& text, const std::string& caption = {});
+std::optional<std::string> Prompt(const std::string& text, const std::string& proposed,
+                                  const std::string& caption = {});
+std::string OpenFileDialog(const std::string& filter, const std::string& folder = {});
+std::string SaveFileDialog(const std::string& filter, const std::string& name);
 
 // The program's icon image (see loadericon::LoaderIconBytes): the bytes of the running program's file,
 // which a build overwrites with the project's icon.

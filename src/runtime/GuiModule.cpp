@@ -5,6 +5,7 @@
 
 #include "App.h"
 #include "Debug.h"
+#include "Dialogs.h"
 #include "FolderDialog.h"
 #include "GuiApp.h"
 #include "Handles.h"
@@ -64,6 +65,24 @@ bool TGuiModule::NoScriptWindowVisible() {
 std::string TGuiModule::BrowseForFolder(const std::string& initial) {
     // A modal dialog: control events of the script's windows may run nested in it.
     return EnsureGuiApplication() ? platform::ChooseFolder(BrowsePreselection(initial)) : std::string();
+}
+
+// The dialogs are modal: control events of the script's windows may run nested in them.
+bool TGuiModule::Confirm(const std::string& text, const std::string& caption) {
+    return platform::AskYesNo(text, caption);
+}
+
+std::optional<std::string> TGuiModule::Prompt(const std::string& text, const std::string& proposed,
+                                              const std::string& caption) {
+    return platform::AskText(text, proposed, caption);
+}
+
+std::string TGuiModule::OpenFileDialog(const std::string& filter, const std::string& folder) {
+    return platform::ChooseOpenFile(filter, folder);
+}
+
+std::string TGuiModule::SaveFileDialog(const std::string& filter, const std::string& name) {
+    return platform::ChooseSaveFile(filter, name);
 }
 
 void TGuiModule::SetClipboardText(const std::string& text) {

@@ -25,6 +25,11 @@ public:
     void ProcessMessages() override;
     bool NoScriptWindowVisible() override;
     std::string BrowseForFolder(const std::string& initial) override;
+    bool Confirm(const std::string& text, const std::string& caption) override;
+    std::optional<std::string> Prompt(const std::string& text, const std::string& proposed,
+                                      const std::string& caption) override;
+    std::string OpenFileDialog(const std::string& filter, const std::string& folder) override;
+    std::string SaveFileDialog(const std::string& filter, const std::string& name) override;
     void SetClipboardText(const std::string& text) override;
     std::string ClipboardText() override;
     void ShellOpen(const std::string& target) override;

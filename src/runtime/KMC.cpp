@@ -93,6 +93,9 @@ void TKestrumClass::ReturnInt(std::int64_t i) {
 void TKestrumClass::ReturnString(std::string_view s) {
     Call().ReturnString(s);
 }
+void TKestrumClass::ReturnList(const std::vector<std::string>& items) {
+    Call().ReturnList(items);
+}
 
 std::string TKestrumClass::ReadProperty(std::string_view name) const {
     return Call().ReadProperty(name);

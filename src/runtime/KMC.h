@@ -93,6 +93,7 @@ protected:
     void ReturnBool(bool b);
     void ReturnInt(std::int64_t i);
     void ReturnString(std::string_view s);
+    void ReturnList(const std::vector<std::string>& items);
 
     std::string ReadProperty(std::string_view name) const;
     std::string ReadObjectProperty(int argIndex, std::string_view name) const;

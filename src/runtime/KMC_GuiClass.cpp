@@ -10,12 +10,18 @@ TKMC_GuiClass::TKMC_GuiClass(TKestrumClasses& owner, std::string name, std::vect
 TKMC_GuiClass::~TKMC_GuiClass() = default;
 
 const std::vector<std::string>& TKMC_GuiClass::Win32WndMethods() {
-    static const std::vector<std::string> names{"FadeIn", "FadeOut", "InternalCreate", "get_Visible"};
+    static const std::vector<std::string> names{"FadeIn",     "FadeOut",   "InternalCreate", "get_Visible",
+                                                "StartTimer", "StopTimer", "KeepOpen",       "MenuAdd",
+                                                "MenuSet",    "MenuGet",   "MenuClick"};
     return names;
 }
 
 const std::vector<std::string>& TKMC_GuiClass::Win32CtlMethods() {
-    static const std::vector<std::string> names{"InternalCreate", "get_text"};
+    static const std::vector<std::string> names{
+        "InternalCreate", "get_text",       "Items",        "SetItems",      "AddItem",
+        "InsertItem",     "RemoveItem",     "ClearItems",   "ItemCount",     "ItemText",
+        "SetItemText",    "ItemIndex",      "SetItemIndex", "SelectedItems", "SetSelected",
+        "ItemChecked",    "SetItemChecked", "ClickItem",    "Destroy"};
     return names;
 }
 

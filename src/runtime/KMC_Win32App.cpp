@@ -15,6 +15,10 @@ void TKMC_Win32App::DefineMethods() {
     AddMethod("get_ExePath", [this] { GetExePath(); });
     AddMethod("GetResource", [this] { GetResource(); });
     AddMethod("Diag", [this] { Diag(); });
+    AddMethod("Confirm", [this] { Confirm(); });
+    AddMethod("Prompt", [this] { Prompt(); });
+    AddMethod("OpenFileDialog", [this] { OpenFileDialog(); });
+    AddMethod("SaveFileDialog", [this] { SaveFileDialog(); });
 }
 
 bool TKMC_Win32App::SetProp(const std::string& name, const std::string& value) {
@@ -51,6 +55,36 @@ void TKMC_Win32App::Diag() {
     if (PHPCore != nullptr) {
         PHPCore->Log("[?] " + GetArgText(0));
     }
+}
+
+void TKMC_Win32App::Confirm() {
+    const std::string text = GetArgString(0);
+    const std::string caption = GetArgString(1);
+    ReturnBool(gui::Confirm(text, caption));
+}
+
+void TKMC_Win32App::Prompt() {
+    const std::string text = GetArgString(0);
+    const std::string proposed = GetArgString(1);
+    const std::string caption = GetArgString(2);
+    const std::optional<std::string> answer = gui::Prompt(text, proposed, caption);
+    if (answer) {
+        ReturnString(*answer);
+    } else {
+        Call().ReturnNull();
+    }
+}
+
+void TKMC_Win32App::OpenFileDialog() {
+    const std::string filter = GetArgString(0);
+    const std::string folder = GetArgString(1);
+    ReturnString(gui::OpenFileDialog(filter, folder));
+}
+
+void TKMC_Win32App::SaveFileDialog() {
+    const std::string filter = GetArgString(0);
+    const std::string name = GetArgString(1);
+    ReturnString(gui::SaveFileDialog(filter, name));
 }
 
 void TKMC_Win32App::GetResource() {

@@ -1,6 +1,7 @@
 #pragma once
 // Win32AppBones: the application as scripts see it: the message pump, the program's path, resources,
-// the application title, and a line on the diagnostics channel.
+// the application title, a line on the diagnostics channel, and the dialogs: a yes/no question, a
+// question for a line of text, the file choosers.
 
 #include "KMC.h"
 
@@ -22,6 +23,14 @@ private:
     void GetResource();
     // Diag(text): the line "[?] text" on the diagnostics channel (not in the log).
     void Diag();
+    // Confirm(text, caption = title): true for Yes, false for No.
+    void Confirm();
+    // Prompt(text, proposed = "", caption = title): the text entered, null when cancelled.
+    void Prompt();
+    // OpenFileDialog(filter = "", folder = ""), SaveFileDialog(filter = "", name = ""): the chosen
+    // path, "" when cancelled.
+    void OpenFileDialog();
+    void SaveFileDialog();
 };
 
 } // namespace runtime

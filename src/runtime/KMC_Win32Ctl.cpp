@@ -1,5 +1,7 @@
 #include "KMC_Win32Ctl.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "GuiApp.h"
 #include "Handles.h"
 #include "KSCtls.h"
+#include "KSItems.h"
+#include "KSMenu.h"
 #include "KSWnd.h"
 #include "PhpCore.h"
 #include "XML.h"
@@ -20,6 +24,23 @@ namespace runtime {
 void TKMC_Win32Ctl::DefineMethods() {
     AddMethod("InternalCreate", [this] { InternalCreate(); });
     AddMethod("get_text", [this] { GetText(); });
+    AddMethod("Items", [this] { Items(); });
+    AddMethod("SetItems", [this] { SetItems(); });
+    AddMethod("AddItem", [this] { AddItem(); });
+    AddMethod("InsertItem", [this] { InsertItem(); });
+    AddMethod("RemoveItem", [this] { RemoveItem(); });
+    AddMethod("ClearItems", [this] { ClearItems(); });
+    AddMethod("ItemCount", [this] { ItemCount(); });
+    AddMethod("ItemText", [this] { ItemText(); });
+    AddMethod("SetItemText", [this] { SetItemText(); });
+    AddMethod("ItemIndex", [this] { ItemIndex(); });
+    AddMethod("SetItemIndex", [this] { SetItemIndex(); });
+    AddMethod("SelectedItems", [this] { SelectedItems(); });
+    AddMethod("SetSelected", [this] { SetSelected(); });
+    AddMethod("ItemChecked", [this] { ItemChecked(); });
+    AddMethod("SetItemChecked", [this] { SetItemChecked(); });
+    AddMethod("ClickItem", [this] { ClickItem(); });
+    AddMethod("Destroy", [this] { Destroy(); });
 }
 
 QWidget* TKMC_Win32Ctl::ParentOf(int index) const {
@@ -27,7 +48,8 @@ QWidget* TKMC_Win32Ctl::ParentOf(int index) const {
     const std::uint64_t id = TNativeObjects::ParseId(ReadObjectProperty(index, kLinkProperty));
     if (id != 0) {
         if (void* w = Classes().Objects().Find(id, std::type_index(typeid(TKSWindow)))) {
-            return static_cast<TKSWindow*>(w);
+            // Below a menu bar the window's controls live in its client area.
+            return ClientArea(static_cast<TKSWindow*>(w));
         }
         if (void* c = Classes().Objects().Find(id, std::type_index(typeid(QWidget)))) {
             return static_cast<QWidget*>(c);
@@ -119,9 +141,191 @@ bool TKMC_Win32Ctl::SetProp(const std::string& name, const std::string& value) {
     // Every name is an attribute of the control.
     QWidget* control = GetNativeObject<QWidget>();
     if (IKSControl* ctl = QueryKSControl(control)) {
+        const bool sameItems = ascii::SameText(name, "items") && ctl->GetAttribute(name) == value;
         ctl->SetAttribute(name, value);
+        // The items are read when the value changes; assigned again unchanged, they replace what the
+        // script made of them since.
+        if (IKSItemList* list = sameItems ? QueryItemList(control) : nullptr) {
+            list->SetItems(SplitItems(value));
+        }
+        // A script's new colour or font shows at once.
+        for (const char* look : {"bgColor", "fontFamily", "fontSize", "fontStyle", "fontColor"}) {
+            if (ascii::SameText(name, look)) {
+                if (auto* kind = dynamic_cast<TKSControlKind*>(control)) {
+                    kind->Helper().ApplyLook();
+                }
+                break;
+            }
+        }
     }
     return true;
+}
+
+IKSItemList* TKMC_Win32Ctl::ItemList(const char* method) {
+    QWidget* control = GetNativeObject<QWidget>();
+    if (control == nullptr) {
+        return nullptr;
+    }
+    IKSItemList* list = QueryItemList(control);
+    if (list == nullptr) {
+        const IKSControl* ctl = QueryKSControl(control);
+        Call().Warning(std::string("Win32CtlBones::") + method + ": the control is " +
+                       (ctl ? "of the kind " + ctl->GetType() : std::string("no control of a kind")) +
+                       ", which has no items (only a List or a Combo has)");
+    }
+    return list;
+}
+
+namespace {
+
+// A flag argument by the text of its value: false, 0, "", "0" and null are off; anything else, a missing
+// argument included, is on.
+bool ArgIsOn(const std::string& text) {
+    return !(text == "0" || text.empty() || text == "NULL");
+}
+
+int ClampIndex(std::int64_t index) {
+    return static_cast<int>(std::clamp<std::int64_t>(index, -2, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+void TKMC_Win32Ctl::Items() {
+    if (IKSItemList* list = ItemList("Items")) {
+        ReturnList(list->Items());
+    }
+}
+
+void TKMC_Win32Ctl::SetItems() {
+    std::vector<std::string> items;
+    for (TKeyValue& kv : ArrayToPairs(0)) {
+        items.push_back(std::move(kv.Value));
+    }
+    if (IKSItemList* list = ItemList("SetItems")) {
+        list->SetItems(items);
+    }
+}
+
+void TKMC_Win32Ctl::AddItem() {
+    const std::string text = GetArgString(0);
+    if (IKSItemList* list = ItemList("AddItem")) {
+        ReturnInt(list->InsertItem(-1, text));
+    }
+}
+
+void TKMC_Win32Ctl::InsertItem() {
+    const int index = ClampIndex(GetArgInt(0));
+    const std::string text = GetArgString(1);
+    if (IKSItemList* list = ItemList("InsertItem")) {
+        ReturnInt(list->InsertItem(index, text));
+    }
+}
+
+void TKMC_Win32Ctl::RemoveItem() {
+    const int index = ClampIndex(GetArgInt(0));
+    if (IKSItemList* list = ItemList("RemoveItem")) {
+        ReturnBool(list->RemoveItem(index));
+    }
+}
+
+void TKMC_Win32Ctl::ClearItems() {
+    if (IKSItemList* list = ItemList("ClearItems")) {
+        list->ClearItems();
+    }
+}
+
+void TKMC_Win32Ctl::ItemCount() {
+    if (IKSItemList* list = ItemList("ItemCount")) {
+        ReturnInt(list->ItemCount());
+    }
+}
+
+void TKMC_Win32Ctl::ItemText() {
+    const int index = ClampIndex(GetArgInt(0));
+    if (IKSItemList* list = ItemList("ItemText")) {
+        const std::optional<std::string> text = list->ItemText(index);
+        if (text) {
+            ReturnString(*text);
+        }
+    }
+}
+
+void TKMC_Win32Ctl::SetItemText() {
+    const int index = ClampIndex(GetArgInt(0));
+    const std::string text = GetArgString(1);
+    if (IKSItemList* list = ItemList("SetItemText")) {
+        ReturnBool(list->SetItemText(index, text));
+    }
+}
+
+void TKMC_Win32Ctl::ItemIndex() {
+    if (IKSItemList* list = ItemList("ItemIndex")) {
+        ReturnInt(list->ItemIndex());
+    }
+}
+
+void TKMC_Win32Ctl::SetItemIndex() {
+    const int index = ClampIndex(GetArgInt(0));
+    if (IKSItemList* list = ItemList("SetItemIndex")) {
+        ReturnBool(list->SetItemIndex(index));
+    }
+}
+
+void TKMC_Win32Ctl::SelectedItems() {
+    if (IKSItemList* list = ItemList("SelectedItems")) {
+        std::vector<std::string> rows;
+        for (const int row : list->SelectedIndexes()) {
+            rows.push_back(std::to_string(row));
+        }
+        ReturnList(rows);
+    }
+}
+
+void TKMC_Win32Ctl::SetSelected() {
+    const int index = ClampIndex(GetArgInt(0));
+    const bool selected = ArgIsOn(GetArgText(1));
+    if (IKSItemList* list = ItemList("SetSelected")) {
+        ReturnBool(list->SetSelected(index, selected));
+    }
+}
+
+void TKMC_Win32Ctl::ItemChecked() {
+    const int index = ClampIndex(GetArgInt(0));
+    if (IKSItemList* list = ItemList("ItemChecked")) {
+        const std::optional<bool> checked = list->ItemChecked(index);
+        if (checked) {
+            ReturnBool(*checked);
+        }
+    }
+}
+
+void TKMC_Win32Ctl::SetItemChecked() {
+    const int index = ClampIndex(GetArgInt(0));
+    const bool checked = ArgIsOn(GetArgText(1));
+    if (IKSItemList* list = ItemList("SetItemChecked")) {
+        ReturnBool(list->SetItemChecked(index, checked));
+    }
+}
+
+void TKMC_Win32Ctl::ClickItem() {
+    const int index = ClampIndex(GetArgInt(0));
+    const int part = ArgCount() > 1 ? ClampIndex(GetArgInt(1)) : 0;
+    if (IKSItemList* list = ItemList("ClickItem")) {
+        // The item's events run nested in this call, as a click on a button does.
+        ReturnBool(list->ClickItem(index, part));
+    }
+}
+
+void TKMC_Win32Ctl::Destroy() {
+    QWidget* control = GetNativeObject<QWidget>();
+    if (control == nullptr) {
+        return;
+    }
+    // The control may be the one whose event is being handled (a button that removes itself): it is
+    // freed once that is over, and is gone from the window at once.
+    control->hide();
+    control->deleteLater();
+    ReturnBool(true);
 }
 
 void TKMC_Win32Ctl::GetText() {

@@ -1,7 +1,8 @@
 #pragma once
-// Win32CtlBones: controls of the seven kinds placed on a script's window (or inside another control),
-// their attributes changed by property assignment, and the text a control shows (for an Input, what
-// the user typed) read as the property `text`.
+// Win32CtlBones: controls of every kind placed on a script's window (or inside another control), their
+// attributes changed by property assignment (colours and fonts show at once), the text a control shows
+// (for an Input, what the user typed) read as the property `text`, the items of a List or Combo, and
+// the removal of a control while the program runs.
 
 #include <cstddef>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "KSCtls.h"
 
 class QWidget;
+class IKSItemList;
 
 namespace runtime {
 
@@ -29,6 +31,29 @@ public:
 private:
     void InternalCreate();
     void GetText();
+    // The methods of a List or Combo (see IKSItemList); each answers null on any other control.
+    void Items();
+    void SetItems();
+    void AddItem();
+    void InsertItem();
+    void RemoveItem();
+    void ClearItems();
+    void ItemCount();
+    void ItemText();
+    void SetItemText();
+    void ItemIndex();
+    void SetItemIndex();
+    void SelectedItems();
+    void SetSelected();
+    void ItemChecked();
+    void SetItemChecked();
+    void ClickItem();
+    // Hides the control at once and frees it (with the controls inside it) when the event being
+    // handled is over; the object is then linked to nothing.
+    void Destroy();
+    // The item list of the linked control; nullptr (with a PHP warning naming `method`) when the
+    // control is no List or Combo.
+    ::IKSItemList* ItemList(const char* method);
     // The window or control that argument `index` is linked to; nullptr (with a PHP warning) when it
     // is linked to neither.
     QWidget* ParentOf(int index) const;

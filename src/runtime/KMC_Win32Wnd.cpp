@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include <QApplication>
@@ -11,7 +12,9 @@
 
 #include "GuiApp.h"
 #include "Handles.h"
+#include "KSMenu.h"
 #include "KSWnd.h"
+#include "KSWndEvents.h"
 #include "PhpCore.h"
 #include "XML.h"
 
@@ -97,9 +100,141 @@ void TKMC_Win32Wnd::DefineMethods() {
     AddMethod("FadeOut", [this] { FadeOut(); });
     AddMethod("InternalCreate", [this] { InternalCreate(); });
     AddMethod("get_Visible", [this] { GetVisible(); });
+    AddMethod("StartTimer", [this] { StartTimer(); });
+    AddMethod("StopTimer", [this] { StopTimer(); });
+    AddMethod("KeepOpen", [this] { KeepOpen(); });
+    AddMethod("MenuAdd", [this] { MenuAdd(); });
+    AddMethod("MenuSet", [this] { MenuSet(); });
+    AddMethod("MenuGet", [this] { MenuGet(); });
+    AddMethod("MenuClick", [this] { MenuClick(); });
+}
+
+TCodeRunner TKMC_Win32Wnd::Runner() {
+    TPHPCore* core = PHPCore;
+    if (core == nullptr) {
+        return {};
+    }
+    return [core](const std::string& code) { core->EvalCallback(code); };
+}
+
+void TKMC_Win32Wnd::StartTimer() {
+    const std::string handler = GetArgString(0);
+    const std::int64_t ms = GetArgInt(1);
+    const std::string once = ArgCount() > 2 ? GetArgText(2) : std::string();
+    TKSWindow* w = GetNativeObject<TKSWindow>();
+    if (w == nullptr) {
+        return;
+    }
+    TKSWindowEvents& events = TKSWindowEvents::Of(w);
+    events.SetCodeRunner(Runner());
+    const int id = events.StartTimer(handler, ms, !(once.empty() || once == "0" || once == "NULL"));
+    if (id == 0) {
+        Call().Warning(
+            "Win32WndBones::StartTimer: the interval must be a whole number of milliseconds from 1 "
+            "to 86400000 and the handler a name (at most " +
+            std::to_string(TKSWindowEvents::kMaxTimers) + " timers per window)");
+    }
+    ReturnInt(id);
+}
+
+void TKMC_Win32Wnd::StopTimer() {
+    const std::int64_t id = GetArgInt(0);
+    TKSWindow* w = GetNativeObject<TKSWindow>();
+    if (w == nullptr) {
+        return;
+    }
+    TKSWindowEvents* events = TKSWindowEvents::Find(w);
+    ReturnBool(events != nullptr && id > 0 && id <= std::numeric_limits<int>::max() &&
+               events->StopTimer(static_cast<int>(id)));
+}
+
+void TKMC_Win32Wnd::KeepOpen() {
+    TKSWindow* w = GetNativeObject<TKSWindow>();
+    if (w == nullptr) {
+        return;
+    }
+    TKSWindowEvents* events = TKSWindowEvents::Find(w);
+    ReturnBool(events != nullptr && events->KeepOpen());
+}
+
+void TKMC_Win32Wnd::MenuAdd() {
+    const std::int64_t parent = GetArgInt(0);
+    TXMLNode node("ITEM");
+    for (const TKeyValue& kv : ArrayToPairs(1)) {
+        node.SetAttribute(kv.Key, kv.Value);
+    }
+    TKSWindow* w = GetNativeObject<TKSWindow>();
+    if (w == nullptr) {
+        return;
+    }
+    TKSMenuBar* bar = InstallMenuBar(w);
+    bar->SetCodeRunner(Runner());
+    const int item = parent >= 0 && parent <= std::numeric_limits<int>::max()
+                         ? bar->AddItem(static_cast<int>(parent), node)
+                         : 0;
+    ReturnInt(item);
+}
+
+namespace {
+
+int ItemNumber(std::int64_t n) {
+    return n > 0 && n <= std::numeric_limits<int>::max() ? static_cast<int>(n) : 0;
+}
+
+} // namespace
+
+void TKMC_Win32Wnd::MenuSet() {
+    const int item = ItemNumber(GetArgInt(0));
+    const std::string name = GetArgString(1);
+    const std::string value = GetArgString(2);
+    TKSWindow* w = GetNativeObject<TKSWindow>();
+    if (w == nullptr) {
+        return;
+    }
+    TKSMenuBar* bar = MenuBarOf(w);
+    ReturnBool(bar != nullptr && !name.empty() && bar->SetItemAttribute(item, name, value));
+}
+
+void TKMC_Win32Wnd::MenuGet() {
+    const int item = ItemNumber(GetArgInt(0));
+    const std::string name = GetArgString(1);
+    TKSWindow* w = GetNativeObject<TKSWindow>();
+    if (w == nullptr) {
+        return;
+    }
+    TKSMenuBar* bar = MenuBarOf(w);
+    ReturnString(bar != nullptr ? bar->ItemAttribute(item, name) : std::string());
+}
+
+void TKMC_Win32Wnd::MenuClick() {
+    const int item = ItemNumber(GetArgInt(0));
+    TKSWindow* w = GetNativeObject<TKSWindow>();
+    if (w == nullptr) {
+        return;
+    }
+    TKSMenuBar* bar = MenuBarOf(w);
+    // The item's event runs nested in this call, as a click on a button does.
+    ReturnBool(bar != nullptr && bar->Trigger(item));
 }
 
 bool TKMC_Win32Wnd::SetProp(const std::string& name, const std::string& value) {
+    if (ascii::SameText(name, "onClose")) {
+        if (TKSWindow* w = GetNativeObject<TKSWindow>()) {
+            TKSWindowEvents& events = TKSWindowEvents::Of(w);
+            events.SetCodeRunner(Runner());
+            events.SetOnClose(value);
+        }
+        return true;
+    }
+    if (ascii::SameText(name, "title") || ascii::SameText(name, "bgColor")) {
+        // At once, as the window reads them when it is made.
+        if (TKSWindow* w = GetNativeObject<TKSWindow>()) {
+            TXMLNode node("WINDOW");
+            node.SetAttribute(name, value);
+            w->LoadFrom(node);
+        }
+        return true;
+    }
     if (!ascii::SameText(name, "visible")) {
         return false;
     }
@@ -190,6 +325,11 @@ void TKMC_Win32Wnd::InternalCreate() {
     }
     window->setWindowTitle(QStringLiteral("Kestrum Window"));
     window->LoadFrom(node);
+    if (const std::string onClose = node.GetAttribute("onClose"); !onClose.empty()) {
+        TKSWindowEvents& events = TKSWindowEvents::Of(window);
+        events.SetCodeRunner(Runner());
+        events.SetOnClose(onClose);
+    }
 
     LinkNativeObject<TKSWindow>([p = QPointer<TKSWindow>(window)]() -> TKSWindow* { return p.data(); });
     ReturnInt(platform::THandleRegistry::Instance().HandleOf(window));

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QImage>
+#include <QMetaClassInfo>
 #include <QPainter>
 #include <QVariant>
 #include <QWidget>
@@ -346,6 +347,10 @@ TKSCtlHlp::TKSCtlHlp(QWidget* control, TKSControlKind* kind)
 }
 
 std::string TKSCtlHlp::GetType() const {
+    // A kind made by more than one class (Input and its multi-line form) names itself.
+    const QMetaObject* meta = control_->metaObject();
+    if (const int info = meta->indexOfClassInfo("KSKind"); info >= 0)
+        return meta->classInfo(info).value();
     // The class name without its "TKSCtl_" prefix.
     const std::string cls = control_->metaObject()->className();
     return cls.size() > 7 ? cls.substr(7) : std::string();
@@ -397,6 +402,11 @@ std::optional<std::int64_t> TKSControlKind::HandleMessage(int msg, const platfor
 
 std::optional<std::string> TKSControlKind::WindowText() const {
     return Helper().GetAttribute("text");
+}
+
+void TKSCtlHlp::ApplyLook() {
+    ApplyColour();
+    ApplyFont();
 }
 
 void TKSCtlHlp::ApplyLayout() {

@@ -100,7 +100,7 @@ bool IsDesignMode(const QWidget* widget);
 
 class IKSControl {
 public:
-    // The kind name: Box, Frame, Button, Check, Option, Text or Input.
+    // The kind name: Box, Frame, Button, Check, Option, Text, Input, List or Combo.
     virtual std::string GetType() const = 0;
     // Takes over a copy of all attributes of the element and applies them: layout, colour, font, then
     // the kind's own attributes and a repaint.
@@ -168,6 +168,9 @@ public:
     // The reader's content for the name; empty without a reader.
     std::string ReadResource(const std::string& name) const;
     ks::TAnchors Anchors() const { return anchors_; }
+    // Applies the colour and the font attributes as they stand now (a script's change of them shows at
+    // once this way; SetAttribute alone waits for the next SetAttributes).
+    void ApplyLook();
 
     // Paints into `painter` (active on `control`) what `parent` shows under the part `area` of the
     // control (control coordinates; the whole control when empty): its background and its own painting,

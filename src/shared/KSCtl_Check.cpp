@@ -1,8 +1,11 @@
 #include "KSCtl_Check.h"
 
+#include "KSEvents.h"
+
 TKSCtl_Check::TKSCtl_Check(QWidget* parent) : QCheckBox(parent) {
     helper_ = new TKSCtlHlp(this, this);
     resize(97, 17);
+    connect(this, &QCheckBox::clicked, this, [this] { RaiseControlEvent(this, "onClick"); });
 }
 
 void TKSCtl_Check::Invalidate() {

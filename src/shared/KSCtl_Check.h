@@ -1,5 +1,6 @@
 #pragma once
-// Check: a check box captioned with `text`.
+// Check: a check box captioned with `text`; a click by the user (or message 245) raises `onClick` once
+// the box shows its new state.
 
 #include <QCheckBox>
 

@@ -1,12 +1,17 @@
 #include "KSCtl_Input.h"
 
+#include "KSEvents.h"
+
 TKSCtl_Input::TKSCtl_Input(QWidget* parent) : QLineEdit(parent) {
     helper_ = new TKSCtlHlp(this, this);
     resize(121, 25);
     FontApplied();
+    connect(this, &QLineEdit::textEdited, this, [this] { RaiseControlEvent(this, "onChange"); });
+    connect(this, &QLineEdit::returnPressed, this, [this] { RaiseControlEvent(this, "onEnter"); });
 }
 
 void TKSCtl_Input::Invalidate() {
+    setEchoMode(helper_->GetAttribute("password") == "1" ? QLineEdit::Password : QLineEdit::Normal);
     setText(ks::ToQt(helper_->GetAttribute("text")));
     update();
 }

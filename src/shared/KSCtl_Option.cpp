@@ -1,8 +1,11 @@
 #include "KSCtl_Option.h"
 
+#include "KSEvents.h"
+
 TKSCtl_Option::TKSCtl_Option(QWidget* parent) : QRadioButton(parent) {
     helper_ = new TKSCtlHlp(this, this);
     resize(113, 17);
+    connect(this, &QRadioButton::clicked, this, [this] { RaiseControlEvent(this, "onClick"); });
 }
 
 void TKSCtl_Option::Invalidate() {

@@ -1,5 +1,6 @@
 #pragma once
-// Option: a radio button captioned with `text`; the options of one parent exclude each other.
+// Option: a radio button captioned with `text`; the options of one parent exclude each other. A
+// click by the user (or message 245) raises `onClick` once the option is checked.
 
 #include <QRadioButton>
 

@@ -5,8 +5,11 @@
 #include "KSCtl_Box.h"
 #include "KSCtl_Button.h"
 #include "KSCtl_Check.h"
+#include "KSCtl_Combo.h"
 #include "KSCtl_Frame.h"
 #include "KSCtl_Input.h"
+#include "KSCtl_List.h"
+#include "KSCtl_Memo.h"
 #include "KSCtl_Option.h"
 #include "KSCtl_Text.h"
 
@@ -28,6 +31,8 @@ TKSControls::TKSControls() {
     AddKind<TKSCtl_Option>(kinds_);
     AddKind<TKSCtl_Text>(kinds_);
     AddKind<TKSCtl_Input>(kinds_);
+    AddKind<TKSCtl_List>(kinds_);
+    AddKind<TKSCtl_Combo>(kinds_);
 }
 
 std::unique_ptr<QWidget> TKSControls::CreateControl(const TXMLNode& element) const {
@@ -36,7 +41,10 @@ std::unique_ptr<QWidget> TKSControls::CreateControl(const TXMLNode& element) con
     for (const auto& k : kinds_)
         if (ks::SameText(k.Name, type))
             kind = &k;
-    std::unique_ptr<QWidget> control = kind->Make();
+    // An Input with `multiline` "1" is a text area of the same kind.
+    std::unique_ptr<QWidget> control = kind->Name == "Input" && element.GetAttribute("multiline") == "1"
+                                           ? std::make_unique<TKSCtl_Memo>()
+                                           : kind->Make();
     IKSControl* ctl = QueryKSControl(control.get());
     if (ResourceReader)
         ctl->SetResourceReader(ResourceReader);

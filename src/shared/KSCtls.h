@@ -1,6 +1,7 @@
 #pragma once
-// The control factory: makes a control of the kind an element's `type` names (Box when none matches),
-// hands it the factory's callbacks and applies the element's attributes.
+// The control factory: makes a control of the kind an element's `type` names (Box when none matches;
+// an Input with `multiline` "1" is a text area), hands it the factory's callbacks and applies the
+// element's attributes.
 
 #include <cstddef>
 #include <functional>
@@ -38,7 +39,7 @@ public:
     std::size_t CreateChildren(const TXMLNode& element, QWidget* parent,
                                const std::function<void(QWidget*, const TXMLNode&)>& created = {}) const;
 
-    // The kind names in registration order: Box, Frame, Button, Check, Option, Text, Input.
+    // The kind names in registration order: Box, Frame, Button, Check, Option, Text, Input, List, Combo.
     std::vector<std::string> KindNames() const;
 
 private:

@@ -4,8 +4,11 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -15,8 +18,10 @@
 #include "KSCtl_Box.h"
 #include "KSCtl_Button.h"
 #include "KSCtl_Input.h"
+#include "KSCtl_List.h"
 #include "KSCtl_Text.h"
 #include "KSCtls.h"
+#include "KSItems.h"
 #include "KSWnd.h"
 #include "QtTestApp.h"
 
@@ -61,8 +66,8 @@ protected:
 };
 
 TEST_F(ControlKindsTest, FactoryPicksTheKindByTypeIgnoringCase) {
-    EXPECT_EQ(factory.KindNames(),
-              (std::vector<std::string>{"Box", "Frame", "Button", "Check", "Option", "Text", "Input"}));
+    EXPECT_EQ(factory.KindNames(), (std::vector<std::string>{"Box", "Frame", "Button", "Check", "Option",
+                                                             "Text", "Input", "List", "Combo"}));
     struct Case {
         const char* type;
         const char* kind;
@@ -71,7 +76,7 @@ TEST_F(ControlKindsTest, FactoryPicksTheKindByTypeIgnoringCase) {
     const Case cases[] = {
         {"Box", "Box", 185, 41},    {"frame", "Frame", 185, 105},  {"BUTTON", "Button", 75, 25},
         {"Check", "Check", 97, 17}, {"option", "Option", 113, 17}, {"Text", "Text", 185, 41},
-        {"Slider", "Box", 185, 41}, {"", "Box", 185, 41},
+        {"Slider", "Box", 185, 41}, {"", "Box", 185, 41},          {"list", "List", 121, 97},
     };
     for (const auto& c : cases) {
         auto ctl = factory.CreateControl(*Element({{"type", c.type}}));
@@ -317,6 +322,103 @@ TEST_F(ControlKindsTest, ButtonClickAndMessage245RunTheHandler) {
     ks::SetDesignMode(&window, true);
     registry.SendMessage(registry.HandleOf(button), platform::msgClick, std::int64_t{0}, std::int64_t{0});
     EXPECT_EQ(ran.size(), 3u);
+}
+
+TEST_F(ControlKindsTest, ChecksOptionsAndInputsRaiseTheirEventsOnlyForTheUser) {
+    std::vector<std::string> ran;
+    factory.CodeRunner = [&ran](const std::string& code) { ran.push_back(code); };
+    TKSWindow window;
+    window.resize(300, 200);
+    QWidget* check = factory.CreateControl(*Element({{"type", "Check"}, {"onClick", "Ticked"}}), &window);
+    QWidget* input = factory.CreateControl(
+        *Element({{"type", "Input"}, {"y", "40"}, {"onChange", "Changed"}, {"onEnter", "Entered"}}), &window);
+    QWidget* pwd =
+        factory.CreateControl(*Element({{"type", "Input"}, {"y", "80"}, {"password", "1"}}), &window);
+    window.show();
+
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
+    EXPECT_TRUE(static_cast<QCheckBox*>(check)->isChecked());
+    static_cast<QCheckBox*>(check)->setChecked(false); // by the program: no event
+    QTest::keyClicks(input, "ab");
+    QueryKSControl(input)->SetAttribute("text", "set"); // by the program: no event
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(ran, (std::vector<std::string>{"<?php A()->WndEvent(\"Ticked\"); ?>",
+                                             "<?php A()->WndEvent(\"Changed\", \"onChange\"); ?>",
+                                             "<?php A()->WndEvent(\"Changed\", \"onChange\"); ?>",
+                                             "<?php A()->WndEvent(\"Entered\", \"onEnter\"); ?>"}));
+    EXPECT_EQ(static_cast<QLineEdit*>(pwd)->echoMode(), QLineEdit::Password);
+
+    // A multi-line Input is an Input that keeps its line ends and takes Enter as a new line.
+    ran.clear();
+    QWidget* memo = factory.CreateControl(
+        *Element(
+            {{"type", "Input"}, {"multiline", "1"}, {"text", "a\r\nb"}, {"onChange", "M"}, {"onEnter", "E"}}),
+        &window);
+    memo->show();
+    ASSERT_NE(qobject_cast<QPlainTextEdit*>(memo), nullptr);
+    EXPECT_EQ(QueryKSControl(memo)->GetType(), "Input");
+    EXPECT_EQ(dynamic_cast<TKSControlKind*>(memo)->WindowText(), "a\nb");
+    QTest::keyClick(memo, Qt::Key_Return);
+    EXPECT_EQ(ran, (std::vector<std::string>{"<?php A()->WndEvent(\"M\", \"onChange\"); ?>"}));
+}
+
+TEST_F(ControlKindsTest, ListAndComboHoldItemsAndReportTheUsersChoices) {
+    std::vector<std::string> ran;
+    factory.CodeRunner = [&ran](const std::string& code) { ran.push_back(code); };
+    TKSWindow window;
+    window.resize(400, 300);
+    QWidget* list = factory.CreateControl(*Element({{"type", "List"},
+                                                    {"items", "a|b|c"},
+                                                    {"checkable", "1"},
+                                                    {"onChange", "Ch"},
+                                                    {"onCheck", "Tk"},
+                                                    {"h", "200"}}),
+                                          &window);
+    QWidget* combo = factory.CreateControl(
+        *Element({{"type", "Combo"}, {"x", "200"}, {"items", "x|y"}, {"text", "y"}, {"onChange", "Co"}}),
+        &window);
+    window.show();
+    IKSItemList* items = QueryItemList(list);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->Items(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(items->ItemIndex(), -1);
+
+    // The program's changes raise nothing; items it added survive other attribute changes.
+    EXPECT_EQ(items->InsertItem(-1, "d"), 3);
+    EXPECT_TRUE(items->SetItemIndex(1));
+    EXPECT_TRUE(items->SetItemChecked(0, true));
+    QueryKSControl(list)->SetAttribute("bgColor", "Red");
+    EXPECT_EQ(items->ItemCount(), 4);
+    EXPECT_FALSE(items->RemoveItem(4));
+    EXPECT_FALSE(items->SetItemIndex(9));
+    EXPECT_EQ(ran, std::vector<std::string>{});
+
+    // The user's click selects; a click on the tick box turns the tick.
+    auto* widget = static_cast<QListWidget*>(list);
+    const QRect row2 = widget->visualItemRect(widget->item(2));
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, row2.center());
+    EXPECT_EQ(items->ItemIndex(), 2);
+    EXPECT_EQ(dynamic_cast<TKSControlKind*>(list)->WindowText(), "c");
+    EXPECT_TRUE(items->ClickItem(3, 2));
+    EXPECT_EQ(items->ItemChecked(3), true);
+    EXPECT_EQ(ran, (std::vector<std::string>{"<?php A()->WndEvent(\"Ch\", \"onChange\"); ?>",
+                                             "<?php A()->WndEvent(\"Ch\", \"onChange\"); ?>",
+                                             "<?php A()->WndEvent(\"Tk\", \"onCheck\", 3); ?>"}));
+
+    // A new `items` value replaces the items.
+    QueryKSControl(list)->SetAttribute("items", "p|q");
+    EXPECT_EQ(items->Items(), (std::vector<std::string>{"p", "q"}));
+
+    ran.clear();
+    IKSItemList* comboItems = QueryItemList(combo);
+    ASSERT_NE(comboItems, nullptr);
+    EXPECT_EQ(comboItems->ItemIndex(), 1); // `text` chose the item
+    EXPECT_TRUE(comboItems->SetItemIndex(0));
+    EXPECT_EQ(ran, std::vector<std::string>{});
+    EXPECT_TRUE(comboItems->ClickItem(1, 0));
+    EXPECT_EQ(dynamic_cast<TKSControlKind*>(combo)->WindowText(), "y");
+    EXPECT_EQ(ran, (std::vector<std::string>{"<?php A()->WndEvent(\"Co\", \"onChange\"); ?>"}));
+    EXPECT_EQ(QueryItemList(&window), nullptr);
 }
 
 TEST_F(ControlKindsTest, ButtonWithoutCodeRunnerDoesNothing) {

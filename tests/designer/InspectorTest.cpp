@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +113,18 @@ TEST_F(Inspector, ChangingTheTypeChangesTheRowsButNotTheControl) {
     D().Reload();
     EXPECT_EQ(QString(D().ControlOf(D().WindowElement()->Child(0))->metaObject()->className()),
               "TKSCtl_Check");
+}
+
+TEST_F(Inspector, MultilineMakesTheInputAnewAndKeepsItSelected) {
+    Build(dkit::DataCmps()); // its Input definition offers multiline
+    Load(R"(<Windows><WINDOW id="MainWnd" w="300" h="200" title="Main"/></Windows>)");
+    PaletteDrop("Input", D().Window()->mapToGlobal(QPoint(25, 50)));
+    ASSERT_NE(qobject_cast<QLineEdit*>(D().Selection()), nullptr);
+    EditValue("multiline", "1");
+    ASSERT_NE(qobject_cast<QPlainTextEdit*>(D().Selection()), nullptr);
+    EXPECT_EQ(D().ElementOf(D().Selection()), D().WindowElement()->Child(0));
+    EditValue("multiline", "0");
+    EXPECT_NE(qobject_cast<QLineEdit*>(D().Selection()), nullptr);
 }
 
 TEST_F(Inspector, GeometryRowsFollowMovesAndResizes) {

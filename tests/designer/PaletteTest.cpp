@@ -24,10 +24,10 @@ protected:
     QTemporaryDir dir_;
 };
 
-TEST_F(Palette, SevenKindsWithTheirIcons) {
-    EXPECT_EQ(P().Kinds(),
-              (std::vector<std::string>{"Box", "Frame", "Button", "Check", "Option", "Text", "Input"}));
-    for (int row = 0; row < 7; ++row) {
+TEST_F(Palette, EveryKindWithItsIcon) {
+    EXPECT_EQ(P().Kinds(), (std::vector<std::string>{"Box", "Frame", "Button", "Check", "Option", "Text",
+                                                     "Input", "List", "Combo"}));
+    for (int row = 0; row < static_cast<int>(P().Kinds().size()); ++row) {
         const QPixmap& icon = P().Icon(row);
         ASSERT_FALSE(icon.isNull()) << row;
         EXPECT_EQ(icon.size(), QSize(24, 24));
@@ -41,7 +41,7 @@ TEST_F(Palette, SevenKindsWithTheirIcons) {
         EXPECT_GT(drawn, 60) << row;
     }
     EXPECT_EQ(P().RowAt(QPoint(10, 2 * TComponentPalette::kRowHeight + 5)), 2);
-    EXPECT_EQ(P().RowAt(QPoint(10, 7 * TComponentPalette::kRowHeight + 5)), -1);
+    EXPECT_EQ(P().RowAt(QPoint(10, 9 * TComponentPalette::kRowHeight + 5)), -1);
 }
 
 TEST_F(Palette, PreviewFollowsThePointerWithItsDefinitionsSize) {
@@ -104,7 +104,8 @@ TEST_F(Palette, DropSizeIsTheDesignersWhateverTheDefinitionSays) {
 TEST_F(Palette, DeliveredDefinitionsCoverEveryKindAndTheWindow) {
     TXMLTree defs;
     ASSERT_TRUE(defs.LoadFromFile(dkit::DataCmps() + "props.xml"));
-    for (const char* kind : {"Window", "Box", "Frame", "Button", "Check", "Option", "Text", "Input"}) {
+    for (const char* kind :
+         {"Window", "Box", "Frame", "Button", "Check", "Option", "Text", "Input", "List", "Combo"}) {
         const TXMLNode* definition = defs.Root()->FindChild("CONTROL", kind);
         ASSERT_NE(definition, nullptr) << kind;
         for (const char* property : {"id", "x", "y", "w", "h"})

@@ -210,6 +210,11 @@ $descriptionCases = [
     ["<!-- c\n\n --><Windows>\n</Windows>", []],
     ["<!--><Windows>\n</Windows>", []],
     ['no markup', ['line 1: the file holds no element']],
+    ["<Windows>\n <WINDOW id=\"A\">\n  <MENU>\n   <ITEM text=\"F\"><ITEM text=\"-\"/></ITEM>\n  </MENU>\n" .
+     "  <CONTROL type=\"List\"/>\n </WINDOW>\n</Windows>", []],
+    ["<Windows>\n <WINDOW id=\"A\">\n  <MENU><ITEM/><CONTROL/></MENU>\n  <MENU/>\n </WINDOW>\n</Windows>",
+     ['line 3: <CONTROL> is not an ITEM; it is ignored with everything in it',
+      'line 4: a second <MENU> in one window; only the first is used']],
 ];
 foreach ($descriptionCases as [$text, $expected]) {
     T::Same($expected, KMDescriptionCheck::Problems($text), 'problems of ' . json_encode($text));
@@ -220,5 +225,18 @@ $many = "<Windows>\n<WINDOW id=\"A\">\n" . str_repeat("<X/>\n", 30) . "</WINDOW>
 $problems = KMDescriptionCheck::Problems($many);
 T::Same(11, count($problems), 'at most ten problems are listed');
 T::Same('... and 20 more', end($problems), 'and the count of the rest');
+
+// Events: what the runtime hands back for each kind of event, and names that cannot be handlers.
+FakeRuntime::$Diags = [];
+T::Same('W.edName.Changed', KMNames::EventText('W', 'edName', 'Changed', 'onChange'), 'a control event names the control');
+T::Same('W..Changed', KMNames::EventText('W', 'bad id', 'Changed', 'onChange'), 'a control without a usable id');
+T::Same('W.Closing', KMNames::EventText('W', null, 'Closing', 'onClose'), 'a window event names the window');
+T::Same('', KMNames::EventText('W', 'x', '', 'onChange'), 'no handler, no event');
+T::Same('', KMNames::EventText('W', null, 'a"b', 'onTimer'), 'a name that is no method is refused');
+T::Check(DiagHas('The onTimer handler "a"b" in "W" is not a valid method name'), 'and reported');
+T::Same('onDblClick', KMNames::Event('ONDBLCLICK'), 'event attributes ignore letter case');
+T::Same(null, KMNames::Event('onclose'), 'onClose is no control event');
+T::Same('List', KMNames::Kind('list'), 'List is a kind');
+T::Same('Combo', KMNames::Kind('COMBO'), 'Combo is a kind');
 
 T::Finish();

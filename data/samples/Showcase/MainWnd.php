@@ -26,6 +26,7 @@ class MainWnd extends Win32Wnd{
       $sample->textShadow = $this->chkShadow->Checked() ? $shadow : 0;
       $length = SendMessage($this->edInput->Handle, 14, 0, 0);
       $sample->text = "Sample text\r\nInput: $length characters";
+      // The check boxes and options raise this handler too, once they show their new state.
       $this->Status('Sample text updated.');
   }
 
@@ -71,6 +72,10 @@ class MainWnd extends Win32Wnd{
   function Ctl_btnPick_onClick(){
       $folder = Files()->SelectFolder($this->App->ProjectFile(''));
       $this->Status($folder === '' ? 'No folder chosen.' : 'You chose ' . $folder);
+  }
+
+  function Ctl_btnMore_onClick(){
+      $this->App->Wnd('KindsWnd')->Show();
   }
 
   function Ctl_btnAbout_onClick(){

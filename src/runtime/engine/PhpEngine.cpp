@@ -215,6 +215,29 @@ public:
             ZVAL_STRINGL(result_, s.data(), s.size());
         });
     }
+    void ReturnList(const std::vector<std::string>& items) override {
+        // Each element costs its bytes and an array slot with its string header.
+        std::size_t size = 0;
+        for (const std::string& item : items) {
+            size += item.size() + 64;
+        }
+        const bool fits = FitsMemoryLimit(size);
+        if (!fits) {
+            Warning("a list of " + std::to_string(items.size()) +
+                    " items does not fit in the script's memory limit (memory_limit); an empty array is "
+                    "returned");
+        }
+        EngineCall([&] {
+            zval_ptr_dtor(result_);
+            array_init_size(result_, fits ? static_cast<uint32_t>(items.size()) : 0);
+            if (!fits) {
+                return;
+            }
+            for (const std::string& item : items) {
+                add_next_index_stringl(result_, item.data(), item.size());
+            }
+        });
+    }
     void Warning(std::string_view text) override { EngineWarning(std::string(text)); }
 
 private:

@@ -1,0 +1,104 @@
+#include "Dialogs.h"
+
+#include <cstdio>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QStringList>
+
+#include "App.h"
+#include "Unattended.h"
+
+namespace platform {
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string S(const QString& s) {
+    return s.toUtf8().toStdString();
+}
+
+void Print(const std::string& caption, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
+// "*.*" is every file here, as on the desktop the patterns come from.
+QString Patterns(const QString& patterns) {
+    QStringList list;
+    for (QString p : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        p = p.trimmed();
+        if (p == QLatin1String("*.*"))
+            p = QStringLiteral("*");
+        if (!p.isEmpty())
+            list.push_back(p);
+    }
+    return list.isEmpty() ? QStringLiteral("*") : list.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+std::optional<std::string> AskText(const std::string& prompt, const std::string& proposed,
+                                   const std::string& caption) {
+    const std::string cap = caption.empty() ? TApplication::Current().Title() : caption;
+    if (IsUnattended()) {
+        Print(cap, prompt);
+        return proposed;
+    }
+    auto& app = TApplication::Instance();
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(app.MainWindow(), Q(cap), Q(prompt), QLineEdit::Normal, Q(proposed), &ok);
+    if (!ok)
+        return std::nullopt;
+    return S(text);
+}
+
+std::string FileFilter(const std::string& filter) {
+    const QString f = Q(filter).trimmed();
+    if (f.isEmpty())
+        return "All files (*)";
+    if (!f.contains(QLatin1Char('|')))
+        return S(f);
+    const QStringList parts = f.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = Patterns(parts[i + 1]);
+        const QString description = parts[i].trimmed();
+        filters.push_back((description.isEmpty() ? patterns : description) + QStringLiteral(" (") + patterns +
+                          QLatin1Char(')'));
+    }
+    if (parts.size() % 2 == 1 && !parts.back().trimmed().isEmpty())
+        filters.push_back(parts.back().trimmed() + QStringLiteral(" (*)"));
+    return S(filters.join(QStringLiteral(";;")));
+}
+
+std::string ChooseOpenFile(const std::string& filter, const std::string& folder) {
+    if (IsUnattended()) {
+        Print("Open", filter);
+        return {};
+    }
+    auto& app = TApplication::Instance();
+    return S(QFileDialog::getOpenFileName(app.MainWindow(), QStringLiteral("Open"),
+                                          folder.empty() ? QDir::currentPath() : Q(folder),
+                                          Q(FileFilter(filter))));
+}
+
+std::string ChooseSaveFile(const std::string& filter, const std::string& name) {
+    if (IsUnattended()) {
+        Print("Save As", name);
+        return {};
+    }
+    auto& app = TApplication::Instance();
+    const QString proposed = Q(name);
+    return S(QFileDialog::getSaveFileName(app.MainWindow(), QStringLiteral("Save As"),
+                                          QDir::isAbsolutePath(proposed) ? proposed
+                                                                         : QDir::current().filePath(proposed),
+                                          Q(FileFilter(filter))));
+}
+
+} // namespace platform
