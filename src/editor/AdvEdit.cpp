@@ -747,20 +747,16 @@ void TAdvancedEditor::DrawGutter(QPainter& p, const QRect& exposed) {
     }
     const int firstRow = std::max(0, exposed.top() / lineHeight_);
     const int lastRow = std::min(VisibleRows(), exposed.bottom() / lineHeight_);
-    const TAdvLines& lines = core_.Lines();
     const int boxWidth = numberDigitWidth_ + 4;
     if (lineNumbers_ && gutterWidth_ > boxWidth) {
         p.save();
         p.setFont(GutterFont());
         p.setClipRect(QRect(0, 0, gutterWidth_ - 2, h));
-        const QColor number = ToQColor(0x505050);
-        const int caretNumber = lines.RowToLine(CaretY()).Line + 1;
-        for (const TGutterLabel& label : GutterLabels(TopRow() + firstRow, TopRow() + lastRow)) {
-            p.setPen(label.Number == caretNumber ? ToQColor(clBlack) : number);
+        p.setPen(ToQColor(0x505050));
+        for (const TGutterLabel& label : GutterLabels(TopRow() + firstRow, TopRow() + lastRow))
             p.drawText(QRect(boxWidth, TextTop() + (label.Row - TopRow()) * lineHeight_,
                              gutterWidth_ - boxWidth - 4, lineHeight_),
                        Qt::AlignRight | Qt::AlignVCenter, QString::number(label.Number));
-        }
         p.restore();
     }
     // Bookmarks: a small box with the bookmark's digit beside its row.
