@@ -633,8 +633,14 @@ void TAdvancedEditor::DrawRow(QPainter& p, int row, int from, int to) {
         lineEndSelected = core_.SelectedAt(offset + rowLen);
     }
 
-    QPainter rp(&rowBitmap_);
-    const int bmpWidth = static_cast<int>(rowBitmap_.width() / rowBitmap_.devicePixelRatio());
+    // Drawn straight into the viewport's painter, moved to the row and clipped to it: the platform's
+    // backing store already keeps the screen from flickering, so a row bitmap would only add a copy.
+    const int y = TextTop() + (row - TopRow()) * lineHeight_;
+    const int bmpWidth = TextLeft() + (VisibleCols() + 2) * charWidth_;
+    p.save();
+    p.translate(0, y);
+    p.setClipRect(QRect(TextLeft(), 0, std::max(0, bmpWidth - TextLeft()), lineHeight_), Qt::IntersectClip);
+    QPainter& rp = p;
     rp.fillRect(QRect(TextLeft(), 0, std::max(0, bmpWidth - TextLeft()), lineHeight_), ToQColor(color_));
     if (lineEndSelected) {
         // The empty part of the row right of its text shows the selected line end. The cells of
@@ -677,11 +683,7 @@ void TAdvancedEditor::DrawRow(QPainter& p, int row, int from, int to) {
         const int x = CellRect(margin - LeftCol(), 0).left();
         rp.fillRect(QRect(x, 0, 1, lineHeight_), ToQColor(marginColor_));
     }
-    rp.end();
-
-    const int y = TextTop() + (row - TopRow()) * lineHeight_;
-    const int w = (VisibleCols() + 2) * charWidth_;
-    p.drawPixmap(QRectF(TextLeft(), y, w, lineHeight_), rowBitmap_, QRectF(TextLeft(), 0, w, lineHeight_));
+    p.restore();
 }
 
 // The text an input method is composing, over the cells from the caret on, underlined.
