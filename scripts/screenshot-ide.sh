@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the IDE's main window under a virtual X server, with the sample projects copied into a
-# temporary projects folder: the welcome page, the project page after a run, the source and designer pages, the About box and the
-# configuration dialog.
+# temporary projects folder: the welcome page, the project page after a run, the source page (a window
+# class, Calc's coloured CalcEngine.php, and a file with text of several scripts), the designer page, the
+# About box and the configuration dialog.
 # Needs the targets ide_ui_window, ScrivelLdr and scrivel_php built in the build folder.
 # Usage: scripts/screenshot-ide.sh [build-dir] [out-dir]
 set -euo pipefail
@@ -62,6 +63,12 @@ shot welcome --tab Projects
 write_settings "$greeter/Greeter.ksp"
 shot project-after-run --run --tab Greeter.ksp
 shot source --tab MainWnd.php
+write_settings "$projects/Calc/Calc.ksp"
+shot source-calcengine --tab CalcEngine.php
+# A file with Cyrillic, German, CJK and emoji text, and one byte that is not UTF-8.
+printf '<?php\r\n// Привет, мир! Grüße aus Köln.\r\n$greeting = "你好，世界";  // CJK: one cell each\r\n$mood = "😀 🎉 ok";  // emoji\r\n$raw = "caf\xe9";  // a byte that is not UTF-8\r\nfunction Größe($ширина) { return $ширина * 2; }\r\n?>\r\n' \
+    >"$projects/Calc/Unicode.php"
+shot source-unicode --tab Unicode.php
 shot designer --tab MainWnd
 shot about --about
 shot config --config

@@ -10,10 +10,23 @@
 // a keystroke, Backspace and Enter in the middle of it, each with the repaint that follows, against
 // the goal of 100 ms; and the peak memory against the file's size (goal: at most 10 times).
 //
+// A fourth table compares the IDE's editor with highlighting on (TMegaEditor with its PHP highlighter)
+// against QScintilla with its HTML lexer (which colours embedded PHP) on the same 250,000-line file,
+// each editor in a process of its own: open + Ctrl+End (every line coloured), "/*" typed on line 1
+// and Ctrl+End (every scanner state changes), painting one coloured screen, keys in the middle of the
+// file, and the peak memory after opening. QPlainTextEdit's paint of one screen is measured there too.
+//
 // Usage: bench_editor [lines] [--ours-only] [--rounds N] [--line-mb N] [--no-line] [--line-only]
+//                     [--no-highlight] [--highlight-only]
 // (runs with the offscreen platform unless QT_QPA_PLATFORM is set)
 
 #include "AdvEdit.h"
+#include "MegaEditor.h"
+
+#if SCRIVEL_HAVE_QSCINTILLA
+#include <Qsci/qscilexerhtml.h>
+#include <Qsci/qsciscintilla.h>
+#endif
 
 #include <QApplication>
 #include <QClipboard>
@@ -591,6 +604,295 @@ bool LongLineBench(std::size_t megabytes, int rounds) {
     return ok;
 }
 
+// ---- Highlighted editors ------------------------------------------------------------------------
+
+// The figures of one highlighted editor, measured in a process of its own.
+struct HlFigures {
+    double open = -1;      // open the file, Ctrl+End, paint (every line coloured)
+    double comment = -1;   // "/*" typed on line 1, Ctrl+End, paint (every state changes)
+    double typeSlash = -1; // the first key of "/*" with its repaint
+    double paint = -1;     // one screen, colours known (median)
+    double key = -1;       // a character typed in the middle, with its repaint (median)
+    double enter = -1;     // Enter in the middle, with its repaint (median)
+    double backspace = -1; // Backspace in the middle, with its repaint (median)
+    double worstKey = -1;  // the slowest of these keys
+    double scan = -1;      // ours: every line's end state computed anew (the scanner alone)
+    long loadedKb = -1;    // resident size added by opening (after Ctrl+End)
+    long peakKb = -1;      // peak from before opening until the file is shown
+};
+
+// In the child: subject "ours" (TMegaEditor with the IDE's look), "qsci" (QScintilla with its HTML
+// lexer, the same font) or "plain" (QPlainTextEdit, paint only). Prints "HL" and the figures.
+int HighlightProbe(const std::string& subject, const QString& path, int rounds) {
+    const QSize screen(1024, 768);
+    HlFigures f;
+    std::unique_ptr<TMegaEditor> ours;
+    std::unique_ptr<QPlainTextEdit> plain;
+#if SCRIVEL_HAVE_QSCINTILLA
+    std::unique_ptr<QsciScintilla> qsci;
+    QsciLexerHTML* lexer = nullptr;
+#endif
+    QWidget* widget = nullptr;
+    QWidget* paintTarget = nullptr;
+    if (subject == "ours") {
+        ours = std::make_unique<TMegaEditor>();
+        ours->ApplyLook();
+        widget = ours.get();
+        paintTarget = ours->viewport();
+    } else if (subject == "plain") {
+        plain = std::make_unique<QPlainTextEdit>();
+        QFont font(TMegaEditor::FixedFamily(), 12);
+        font.setBold(true);
+        plain->setFont(font);
+        plain->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        widget = plain.get();
+        paintTarget = plain->viewport();
+    }
+#if SCRIVEL_HAVE_QSCINTILLA
+    else if (subject == "qsci") {
+        qsci = std::make_unique<QsciScintilla>();
+        qsci->setUtf8(true);
+        lexer = new QsciLexerHTML(qsci.get());
+        QFont font(TMegaEditor::FixedFamily(), 12);
+        font.setBold(true);
+        lexer->setDefaultFont(font);
+        lexer->setFont(font, -1); // every style
+        qsci->setLexer(lexer);
+        // Without wrapping, its fastest way (wrapping every line at the window's width takes it
+        // about a minute on this file); ours wraps at the right margin.
+        qsci->setWrapMode(QsciScintilla::WrapNone);
+        qsci->setMarginLineNumbers(0, true);
+        qsci->setMarginWidth(0, "000000");
+        widget = qsci.get();
+        paintTarget = qsci->viewport();
+    }
+#endif
+    if (!widget) {
+        std::printf("HL none\n");
+        return 0;
+    }
+    widget->resize(screen);
+    widget->show();
+    widget->setFocus();
+    QCoreApplication::processEvents();
+    QImage img(paintTarget->size(), QImage::Format_RGB32);
+    auto paint = [&] { paintTarget->render(&img); };
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        return TimeMs([&] {
+            QTest::keyClick(widget, k, mods);
+            paintTarget->repaint();
+        });
+    };
+
+    const long base = StartMemoryProbe();
+    f.open = TimeMs([&] {
+        if (ours) {
+            ours->OpenFile(path.toStdString());
+        } else {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return;
+            const QByteArray bytes = file.readAll();
+            if (plain)
+                plain->setPlainText(QString::fromUtf8(bytes));
+#if SCRIVEL_HAVE_QSCINTILLA
+            if (qsci)
+                qsci->setText(QString::fromUtf8(bytes));
+#endif
+        }
+        QTest::keyClick(widget, Qt::Key_End, Qt::ControlModifier);
+        paint();
+    });
+    QCoreApplication::processEvents();
+    f.peakKb = PeakKb() - base;
+    f.loadedKb = RssKb() - base;
+#if SCRIVEL_HAVE_QSCINTILLA
+    if (qsci) {
+        // Every line must be coloured by now, as ours are.
+        const long styled = qsci->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
+        const long length = qsci->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+        if (styled < length)
+            std::fprintf(stderr, "qscintilla styled %ld of %ld bytes\n", styled, length);
+    }
+#endif
+
+    if (ours && ours->Highlighter()) {
+        TPHPHighLight& hl = *ours->Highlighter();
+        f.scan = TimeMs([&] {
+            hl.ResetStates();
+            hl.EnsureStates(ours->Lines().Count() - 1);
+        });
+        ours->MarkAllForHighlight();
+    }
+
+    // One screen in the middle of the file, its colours known: painted `rounds` times.
+    auto toMiddle = [&](int round) {
+        if (ours) {
+            ours->MoveCaret(10, ours->Lines().TotalRows() / 2 + 1000 * round);
+        } else if (plain) {
+            QTextCursor c(
+                plain->document()->findBlockByNumber(plain->document()->blockCount() / 2 + 1000 * round));
+            c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 10);
+            plain->setTextCursor(c);
+        }
+#if SCRIVEL_HAVE_QSCINTILLA
+        else if (qsci) {
+            qsci->setCursorPosition(qsci->lines() / 2 + 1000 * round, 10);
+            qsci->ensureCursorVisible();
+        }
+#endif
+        QCoreApplication::processEvents();
+        paint(); // colours of the new screen computed here, outside the timed paints
+    };
+    std::vector<double> paints, keys, enters, backspaces;
+    for (int r = 0; r < rounds; ++r) {
+        toMiddle(r);
+        for (int i = 0; i < 3; ++i)
+            paints.push_back(TimeMs(paint));
+        if (plain)
+            continue;
+        keys.push_back(key(Qt::Key_X));
+        enters.push_back(key(Qt::Key_Return));
+        backspaces.push_back(key(Qt::Key_Backspace));
+        backspaces.push_back(key(Qt::Key_Backspace));
+        QCoreApplication::processEvents();
+    }
+    f.paint = Median(paints);
+    f.key = Median(keys);
+    f.enter = Median(enters);
+    f.backspace = Median(backspaces);
+    f.worstKey = std::max({Max(keys), Max(enters), Max(backspaces)});
+
+    if (!plain) {
+        // "/*" at the start of line 1 (the second line, inside the file's PHP block): every line after
+        // it becomes comment.
+        if (ours)
+            ours->SetCaret(0, 1);
+#if SCRIVEL_HAVE_QSCINTILLA
+        if (qsci)
+            qsci->setCursorPosition(1, 0);
+#endif
+        QCoreApplication::processEvents();
+        paint();
+        f.typeSlash = key(Qt::Key_Slash);
+        f.comment = TimeMs([&] {
+            QTest::keyClick(widget, Qt::Key_Asterisk);
+            QTest::keyClick(widget, Qt::Key_End, Qt::ControlModifier);
+            paint();
+        });
+    }
+    std::printf("HL %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %ld %ld\n", f.scan, f.open, f.comment,
+                f.typeSlash, f.paint, f.key, f.enter, f.backspace, f.worstKey, f.loadedKb, f.peakKb);
+    return 0;
+}
+
+HlFigures HighlightInChild(const char* subject, const QString& path, int rounds) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--highlight-probe", subject, path, QString::number(rounds)});
+    HlFigures f;
+    if (!child.waitForFinished(-1))
+        return f;
+    const QList<QByteArray> w = child.readAllStandardOutput().trimmed().split(' ');
+    if (w.size() == 12 && w[0] == "HL") {
+        f.scan = w[1].toDouble();
+        f.open = w[2].toDouble();
+        f.comment = w[3].toDouble();
+        f.typeSlash = w[4].toDouble();
+        f.paint = w[5].toDouble();
+        f.key = w[6].toDouble();
+        f.enter = w[7].toDouble();
+        f.backspace = w[8].toDouble();
+        f.worstKey = w[9].toDouble();
+        f.loadedKb = w[10].toLong();
+        f.peakKb = w[11].toLong();
+    }
+    return f;
+}
+
+// Runs each highlighted editor `runs` times, each run in a fresh process, and prints the medians.
+bool HighlightBench(int lines, int rounds, int runs) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.php");
+    const std::string text = MakePhp(lines);
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), static_cast<qint64>(text.size())) < 0)
+            return false;
+    }
+    const double mb = text.size() / 1048576.0;
+    std::vector<HlFigures> ours, qsci, plain;
+    for (int r = 0; r < runs; ++r) {
+        ours.push_back(HighlightInChild("ours", path, rounds));
+#if SCRIVEL_HAVE_QSCINTILLA
+        qsci.push_back(HighlightInChild("qsci", path, rounds));
+#endif
+        plain.push_back(HighlightInChild("plain", path, rounds));
+    }
+    auto med = [](const std::vector<HlFigures>& v, double HlFigures::*field) {
+        std::vector<double> x;
+        for (const HlFigures& f : v)
+            if (f.*field >= 0)
+                x.push_back(f.*field);
+        return Median(x);
+    };
+    auto medKb = [](const std::vector<HlFigures>& v, long HlFigures::*field) {
+        std::vector<double> x;
+        for (const HlFigures& f : v)
+            if (f.*field >= 0)
+                x.push_back(static_cast<double>(f.*field) / 1024.0);
+        return Median(x);
+    };
+    std::printf("\nhighlighted editors on %d lines (%.1f MB), each in its own process, median of %d runs\n",
+                lines, mb, runs);
+#if !SCRIVEL_HAVE_QSCINTILLA
+    std::printf("(QScintilla not found at build time: install libqscintilla2-qt6-dev for its column)\n");
+#endif
+    std::printf("%-34s %10s %12s %8s %16s %8s\n", "operation (ms; memory MB)", "ours", "QScintilla", "ratio",
+                "QPlainTextEdit", "ratio");
+    bool ok = true;
+    auto row = [&](const char* name, double o, double q, double p, bool step) {
+        char qt[32] = "-", qr[32] = "-", pt[32] = "-", pr[32] = "-";
+        if (q >= 0) {
+            std::snprintf(qt, sizeof qt, "%.2f", q);
+            std::snprintf(qr, sizeof qr, "%.2f", q > 0 ? o / q : 0.0);
+            ok = ok && o <= q;
+        }
+        if (p >= 0) {
+            std::snprintf(pt, sizeof pt, "%.2f", p);
+            std::snprintf(pr, sizeof pr, "%.2f", p > 0 ? o / p : 0.0);
+        }
+        const bool slow = step && o > 16.0;
+        ok = ok && !slow;
+        std::printf("%-34s %10.2f %12s %8s %16s %8s%s\n", name, o, qt, qr, pt, pr, slow ? "  > 16 ms" : "");
+    };
+    const double openMs = med(ours, &HlFigures::open), commentMs = med(ours, &HlFigures::comment),
+                 scanMs = med(ours, &HlFigures::scan);
+    row("open + Ctrl+End (all coloured)", openMs, med(qsci, &HlFigures::open), -1, false);
+    row("\"/*\" on line 1 + Ctrl+End", commentMs, med(qsci, &HlFigures::comment), -1, false);
+    row("type \"/\" on line 1 (+ repaint)", med(ours, &HlFigures::typeSlash),
+        med(qsci, &HlFigures::typeSlash), -1, true);
+    row("paint one coloured screen", med(ours, &HlFigures::paint), med(qsci, &HlFigures::paint),
+        med(plain, &HlFigures::paint), true);
+    row("type char, middle (+ repaint)", med(ours, &HlFigures::key), med(qsci, &HlFigures::key), -1, true);
+    row("Enter, middle (+ repaint)", med(ours, &HlFigures::enter), med(qsci, &HlFigures::enter), -1, true);
+    row("Backspace, middle (+ repaint)", med(ours, &HlFigures::backspace), med(qsci, &HlFigures::backspace),
+        -1, true);
+    row("slowest of these keys", med(ours, &HlFigures::worstKey), med(qsci, &HlFigures::worstKey), -1, true);
+    row("memory after opening", medKb(ours, &HlFigures::loadedKb), medKb(qsci, &HlFigures::loadedKb), -1,
+        false);
+    row("peak memory after opening", medKb(ours, &HlFigures::peakKb), medKb(qsci, &HlFigures::peakKb), -1,
+        false);
+    std::printf("ratio = ours / reference; below 1 is faster or smaller.\nOur scanner alone over the whole "
+                "file: %.1f ms, "
+                "%.1f MB/s (the two Ctrl+End rows: %.1f and %.1f MB/s of file).\n",
+                scanMs, scanMs > 0 ? mb * 1000 / scanMs : 0.0, openMs > 0 ? mb * 1000 / openMs : 0.0,
+                commentMs > 0 ? mb * 1000 / commentMs : 0.0);
+    std::printf("every ratio <= 1.0 and every single key within 16 ms: %s\n", ok ? "yes" : "NO");
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -599,8 +901,15 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc == 4 && std::string(argv[1]) == "--memory-probe")
         return MemoryProbe(argv[2], QString::fromLocal8Bit(argv[3]));
+    if (argc == 4 && std::string(argv[1]) == "--write-php") { // the generated file, for profiling
+        const std::string text = MakePhp(std::max(100, std::atoi(argv[2])));
+        std::ofstream(argv[3], std::ios::binary) << text;
+        return 0;
+    }
+    if (argc == 5 && std::string(argv[1]) == "--highlight-probe")
+        return HighlightProbe(argv[2], QString::fromLocal8Bit(argv[3]), std::max(1, std::atoi(argv[4])));
     int lines = 250000, rounds = 3, lineMb = 50;
-    bool withReference = true, largeFile = true, longLine = true;
+    bool withReference = true, largeFile = true, longLine = true, highlight = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--ours-only")
@@ -612,7 +921,11 @@ int main(int argc, char** argv) {
         else if (a == "--no-line")
             longLine = false;
         else if (a == "--line-only")
-            largeFile = false;
+            largeFile = highlight = false;
+        else if (a == "--no-highlight")
+            highlight = false;
+        else if (a == "--highlight-only")
+            largeFile = longLine = false;
         else if (a == "--long-line-here")
             return LongLineBench(static_cast<std::size_t>(lineMb), rounds) ? 0 : 1;
         else
@@ -620,6 +933,8 @@ int main(int argc, char** argv) {
     }
     if (largeFile)
         LargeFileBench(lines, rounds, withReference);
+    if (highlight)
+        HighlightBench(lines, rounds, rounds);
     if (longLine) {
         // In a process of its own, so that its memory is its own.
         std::printf("\n");

@@ -120,9 +120,36 @@ void TAdvancedEditor::SetSelTextColor(TColor c) {
 }
 
 void TAdvancedEditor::SetGutterWidth(int w) {
-    gutterWidth_ = std::max(0, w);
+    gutterSet_ = std::max(0, w);
     RecalcMetrics(false, true);
     InvalidateAll();
+}
+
+void TAdvancedEditor::SetLineNumbers(bool on) {
+    lineNumbers_ = on;
+    RecalcMetrics(true, true);
+    InvalidateAll();
+}
+
+QFont TAdvancedEditor::GutterFont() const {
+    QFont f = font();
+    f.setBold(false);
+    f.setItalic(false);
+    f.setUnderline(false);
+    f.setStrikeOut(false);
+    return f;
+}
+
+int TAdvancedEditor::WantedGutterWidth() const {
+    if (!lineNumbers_)
+        return gutterSet_;
+    // Room for the digits of the largest number and a bookmark box left of them; a few more
+    // digits than needed so that growing files rarely move the text.
+    int digits = 1;
+    for (int n = std::max(1, core_.Lines().Count()); n >= 10; n /= 10)
+        ++digits;
+    digits = std::max(digits, 3);
+    return std::max(gutterSet_, numberDigitWidth_ * (digits + 1) + 8);
 }
 
 void TAdvancedEditor::SetGutterColor(TColor c) {
@@ -217,6 +244,8 @@ void TAdvancedEditor::MeasureFont() {
     rawFontReady_.fill(false);
     for (auto& cache : glyphCache_)
         cache.clear();
+    for (auto& direct : directGlyphs_)
+        direct.assign(kDirectGlyphs, kNoGlyphYet);
     fallbackAdvance_.clear();
     const qreal dpr = devicePixelRatioF();
     const int w = std::max(1, viewport()->width());
@@ -229,6 +258,15 @@ void TAdvancedEditor::RecalcMetrics(bool fontChanged, bool repaintGutter) {
     const int w = std::max(1, viewport()->width());
     if (fontChanged || rowBitmap_.isNull() || rowBitmap_.width() < w * devicePixelRatioF())
         MeasureFont();
+    if (fontChanged)
+        numberDigitWidth_ = std::max(1, QFontMetrics(GutterFont()).horizontalAdvance(QLatin1Char('0')));
+    // The line count may have grown past the digits the gutter has room for.
+    if (const int want = WantedGutterWidth(); want != gutterWidth_) {
+        gutterWidth_ = want;
+        repaintGutter = true;
+        fullRepaint_ = true;
+        viewport()->update();
+    }
     const int cols = TextWidth() / charWidth_;
     const int rows = TextHeight() / lineHeight_;
     core_.SetVisibleArea(cols, rows);
@@ -283,7 +321,9 @@ void TAdvancedEditor::InvalidateRows(int first, int last) {
     if (last < first)
         return;
     const QRect r = RowRect(first).united(RowRect(last));
-    viewport()->update(QRect(TextLeft(), r.top(), viewport()->width() - TextLeft(), r.height()));
+    // Line numbers move with the rows when lines are added, removed or wrapped anew.
+    const int left = lineNumbers_ ? 0 : TextLeft();
+    viewport()->update(QRect(left, r.top(), viewport()->width() - left, r.height()));
 }
 
 void TAdvancedEditor::InvalidateAll() {
@@ -329,7 +369,7 @@ void TAdvancedEditor::paintEvent(QPaintEvent* e) {
         std::fprintf(stderr, "editor paint: %s\n", ex.what());
     }
     DrawPreedit(p);
-    DrawGutter(p);
+    DrawGutter(p, e->rect());
     DrawCaret(p);
     fullRepaint_ = false;
 }
@@ -411,6 +451,9 @@ bool IsInvisible(char32_t c) {
 } // namespace
 
 quint32 TAdvancedEditor::GlyphFor(int styleIndex, char32_t c) {
+    std::vector<quint32>& direct = directGlyphs_[static_cast<std::size_t>(styleIndex)];
+    if (c < kDirectGlyphs && !direct.empty() && direct[c] != kNoGlyphYet)
+        return direct[c];
     QHash<char32_t, quint32>& cache = glyphCache_[static_cast<std::size_t>(styleIndex)];
     const auto it = cache.constFind(c);
     if (it != cache.constEnd())
@@ -431,7 +474,10 @@ quint32 TAdvancedEditor::GlyphFor(int styleIndex, char32_t c) {
                 glyph = 0;
         }
     }
-    cache.insert(c, glyph);
+    if (c < kDirectGlyphs && !direct.empty())
+        direct[c] = glyph;
+    else
+        cache.insert(c, glyph);
     return glyph;
 }
 
@@ -488,20 +534,17 @@ void TAdvancedEditor::DrawBoxCell(QPainter& rp, char32_t c, int x, const QColor&
     rp.restore();
 }
 
-// Draws the characters of one run, each in its own cell whatever the glyph's own advance.
+// Draws the characters of one run, each in its own cell whatever the glyph's own advance. Glyphs of
+// the raw font are queued (FlushRuns), so that a row coloured in many runs is drawn in few glyph runs.
 void TAdvancedEditor::DrawRun(QPainter& rp, TCompactView text, int firstScreenCol, const TCharAttr& a) {
     const int x = CellRect(firstScreenCol, 0).left();
     const int n = static_cast<int>(text.size());
-    const QColor bk = ToQColor(a.BkColor);
     if (a.BkColor != color_)
-        rp.fillRect(QRect(x, 0, n * charWidth_, lineHeight_), bk);
+        rp.fillRect(QRect(x, 0, n * charWidth_, lineHeight_), ToQColor(a.BkColor));
     const QColor fg = ToQColor(a.Color);
     const QRawFont& raw = RawFontFor(a.Style);
     const int styleIndex = ((a.Style & fsBold) ? 1 : 0) | ((a.Style & fsItalic) ? 2 : 0);
-    QList<quint32> glyphs;
-    QList<QPointF> positions;
-    glyphs.reserve(n);
-    positions.reserve(n);
+    TGlyphBatch* batch = nullptr;
     for (int i = 0; i < n; ++i) {
         const char32_t c = text[static_cast<std::size_t>(i)];
         const int cx = x + i * charWidth_;
@@ -516,16 +559,23 @@ void TAdvancedEditor::DrawRun(QPainter& rp, TCompactView text, int firstScreenCo
             DrawFallbackChar(rp, c, cx, a);
             continue;
         }
-        glyphs.append(glyph);
-        positions.append(QPointF(cx, ascent_));
-    }
-    if (!glyphs.isEmpty()) {
-        QGlyphRun run;
-        run.setRawFont(raw);
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
-        rp.setPen(fg);
-        rp.drawGlyphRun(QPointF(0, 0), run);
+        if (!batch) {
+            const QRgb rgb = fg.rgb();
+            for (std::size_t b = 0; b < batchCount_ && !batch; ++b)
+                if (batches_[b].StyleIndex == styleIndex && batches_[b].Color == rgb)
+                    batch = &batches_[b];
+            if (!batch) {
+                if (batchCount_ == batches_.size())
+                    batches_.emplace_back();
+                batch = &batches_[batchCount_++];
+                batch->StyleIndex = styleIndex;
+                batch->Color = rgb;
+                batch->Glyphs.clear();
+                batch->Positions.clear();
+            }
+        }
+        batch->Glyphs.append(glyph);
+        batch->Positions.append(QPointF(cx, ascent_));
     }
     if (a.Style & (fsUnderline | fsStrikeOut)) {
         const QFontMetrics fm(font());
@@ -535,6 +585,27 @@ void TAdvancedEditor::DrawRun(QPainter& rp, TCompactView text, int firstScreenCo
         if (a.Style & fsStrikeOut)
             rp.fillRect(QRect(x, ascent_ - fm.strikeOutPos(), n * charWidth_, lw), fg);
     }
+}
+
+void TAdvancedEditor::FlushRuns(QPainter& rp) {
+    for (std::size_t b = 0; b < batchCount_; ++b) {
+        TGlyphBatch& batch = batches_[b];
+        if (batch.Glyphs.isEmpty())
+            continue;
+        const std::uint8_t style = static_cast<std::uint8_t>(((batch.StyleIndex & 1) ? fsBold : 0) |
+                                                             ((batch.StyleIndex & 2) ? fsItalic : 0));
+        {
+            QGlyphRun run;
+            run.setRawFont(RawFontFor(style));
+            run.setGlyphIndexes(batch.Glyphs);
+            run.setPositions(batch.Positions);
+            rp.setPen(QColor::fromRgb(batch.Color));
+            rp.drawGlyphRun(QPointF(0, 0), run);
+        } // the run lets go of the lists first, so that clearing them keeps their memory
+        batch.Glyphs.clear();
+        batch.Positions.clear();
+    }
+    batchCount_ = 0;
 }
 
 void TAdvancedEditor::DrawRow(QPainter& p, int row, int from, int to) {
@@ -562,8 +633,14 @@ void TAdvancedEditor::DrawRow(QPainter& p, int row, int from, int to) {
         lineEndSelected = core_.SelectedAt(offset + rowLen);
     }
 
-    QPainter rp(&rowBitmap_);
-    const int bmpWidth = static_cast<int>(rowBitmap_.width() / rowBitmap_.devicePixelRatio());
+    // Drawn straight into the viewport's painter, moved to the row and clipped to it: the platform's
+    // backing store already keeps the screen from flickering, so a row bitmap would only add a copy.
+    const int y = TextTop() + (row - TopRow()) * lineHeight_;
+    const int bmpWidth = TextLeft() + (VisibleCols() + 2) * charWidth_;
+    p.save();
+    p.translate(0, y);
+    p.setClipRect(QRect(TextLeft(), 0, std::max(0, bmpWidth - TextLeft()), lineHeight_), Qt::IntersectClip);
+    QPainter& rp = p;
     rp.fillRect(QRect(TextLeft(), 0, std::max(0, bmpWidth - TextLeft()), lineHeight_), ToQColor(color_));
     if (lineEndSelected) {
         // The empty part of the row right of its text shows the selected line end. The cells of
@@ -577,25 +654,28 @@ void TAdvancedEditor::DrawRow(QPainter& p, int row, int from, int to) {
         const TLineIndexAttrs& attrs = lines.Paragraph(line).Attrs;
         const TCompactView rowText = lines.RowView(row);
         const int last = std::min(limit, rowLen - 1);
-        auto attrAt = [&](int c) {
+        // Runs of one attribute index and one selection state.
+        auto indexAt = [&](int c) {
             const std::size_t i = static_cast<std::size_t>(offset + c);
-            TCharAttr a = i < attrs.size() ? core_.AttrAt(attrs[i]) : core_.DefaultAttr;
-            if (core_.SelectedAt(offset + c)) {
-                a.Color = selTextColor_;
-                a.BkColor = selColor_;
-            }
-            return a;
+            return i < attrs.size() ? attrs[i] : std::uint8_t{0};
         };
         int c = from;
         while (c <= last) {
-            const TCharAttr a = attrAt(c);
+            const std::uint8_t index = indexAt(c);
+            const bool selected = core_.SelectedAt(offset + c);
             int end = c + 1;
-            while (end <= last && attrAt(end) == a)
+            while (end <= last && indexAt(end) == index && core_.SelectedAt(offset + end) == selected)
                 ++end;
+            TCharAttr a = core_.AttrAt(index);
+            if (selected) {
+                a.Color = selTextColor_;
+                a.BkColor = selColor_;
+            }
             DrawRun(rp, rowText.substr(static_cast<std::size_t>(c), static_cast<std::size_t>(end - c)),
                     c - LeftCol(), a);
             c = end;
         }
+        FlushRuns(rp);
     }
 
     const int margin = RightMargin();
@@ -603,11 +683,7 @@ void TAdvancedEditor::DrawRow(QPainter& p, int row, int from, int to) {
         const int x = CellRect(margin - LeftCol(), 0).left();
         rp.fillRect(QRect(x, 0, 1, lineHeight_), ToQColor(marginColor_));
     }
-    rp.end();
-
-    const int y = TextTop() + (row - TopRow()) * lineHeight_;
-    const int w = (VisibleCols() + 2) * charWidth_;
-    p.drawPixmap(QRectF(TextLeft(), y, w, lineHeight_), rowBitmap_, QRectF(TextLeft(), 0, w, lineHeight_));
+    p.restore();
 }
 
 // The text an input method is composing, over the cells from the caret on, underlined.
@@ -628,6 +704,7 @@ void TAdvancedEditor::DrawPreedit(QPainter& p) {
     // DrawRun places cells from TextLeft(): shift so that they start at 0.
     sp.translate(-CellRect(0, 0).left(), 0);
     DrawRun(sp, text, 0, a);
+    FlushRuns(sp);
     sp.end();
     p.drawPixmap(QPoint(cell.left(), cell.top()), strip);
 }
@@ -638,15 +715,71 @@ void TAdvancedEditor::RepaintGutter() {
     viewport()->update(QRect(0, 0, gutterWidth_ + 2, viewport()->height()));
 }
 
-void TAdvancedEditor::DrawGutter(QPainter& p) {
+std::vector<TAdvancedEditor::TGutterLabel> TAdvancedEditor::GutterLabels(int first, int last) const {
+    std::vector<TGutterLabel> labels;
+    const TAdvLines& lines = core_.Lines();
+    first = std::max(first, 0);
+    last = std::min(last, lines.TotalRows() - 1);
+    if (first > last)
+        return labels;
+    // One lookup, then line by line: a wrapped line's later rows get no number.
+    const TRowLine rl = lines.RowToLine(first);
+    int line = rl.Line;
+    int row = first - rl.Piece;
+    while (line < lines.Count() && row <= last) {
+        if (row >= first)
+            labels.push_back({row, line + 1});
+        row += lines.Paragraph(line).RowCount;
+        ++line;
+    }
+    return labels;
+}
+
+void TAdvancedEditor::DrawGutter(QPainter& p, const QRect& exposed) {
     const int h = viewport()->height();
     const QRect gutter(0, 0, gutterWidth_ + 2, h);
+    if (!exposed.intersects(gutter))
+        return;
     if (gutterWidth_ < 1) {
         p.fillRect(gutter, ToQColor(color_));
     } else {
         p.fillRect(gutter, ToQColor(gutterColor_));
         p.fillRect(QRect(gutterWidth_, 0, 1, h), ToQColor(color_));
         p.fillRect(QRect(gutterWidth_ + 1, 0, 1, h), ToQColor(clGray));
+    }
+    const int firstRow = std::max(0, exposed.top() / lineHeight_);
+    const int lastRow = std::min(VisibleRows(), exposed.bottom() / lineHeight_);
+    const int boxWidth = numberDigitWidth_ + 4;
+    if (lineNumbers_ && gutterWidth_ > boxWidth) {
+        p.save();
+        p.setFont(GutterFont());
+        p.setClipRect(QRect(0, 0, gutterWidth_ - 2, h));
+        p.setPen(ToQColor(0x505050));
+        for (const TGutterLabel& label : GutterLabels(TopRow() + firstRow, TopRow() + lastRow))
+            p.drawText(QRect(boxWidth, TextTop() + (label.Row - TopRow()) * lineHeight_,
+                             gutterWidth_ - boxWidth - 4, lineHeight_),
+                       Qt::AlignRight | Qt::AlignVCenter, QString::number(label.Number));
+        p.restore();
+    }
+    // Bookmarks: a small box with the bookmark's digit beside its row.
+    if (gutterWidth_ >= 6) {
+        p.save();
+        QFont bf = GutterFont();
+        bf.setPixelSize(std::max(6, lineHeight_ - 6));
+        bf.setBold(true);
+        p.setFont(bf);
+        for (int n = 0; n < 10; ++n) {
+            const TBookmark& b = core_.Bookmark(n);
+            if (!b.IsSet || b.Row < TopRow() + firstRow || b.Row > TopRow() + lastRow)
+                continue;
+            const QRect box(1, TextTop() + (b.Row - TopRow()) * lineHeight_ + 1,
+                            std::min(boxWidth, gutterWidth_ - 2), lineHeight_ - 2);
+            p.fillRect(box, ToQColor(0x80FFFF)); // pale yellow
+            p.setPen(ToQColor(clBlack));
+            p.drawRect(box.adjusted(0, 0, -1, -1));
+            p.drawText(box, Qt::AlignCenter, QString::number(n));
+        }
+        p.restore();
     }
     if (OnPaintGutter) {
         QFont gf("MS Sans Serif", 8);

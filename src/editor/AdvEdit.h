@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QPainter;
 
@@ -57,6 +58,7 @@ public:
     TAdvEditorCore& Core() { return core_; }
     const TAdvEditorCore& Core() const { return core_; }
     TAdvLines& Lines() { return core_.Lines(); }
+    const TAdvLines& Lines() const { return core_.Lines(); }
     TKeyboard& Keyboard() { return keyboard_; }
     TAdvEditScrollBar& HorzBar() { return horzBar_; }
     TAdvEditScrollBar& VertBar() { return vertBar_; }
@@ -71,8 +73,22 @@ public:
     void SetSelColor(TColor c);
     TColor SelTextColor() const { return selTextColor_; }
     void SetSelTextColor(TColor c);
+    // The gutter's width as drawn: the width set, or more when the line numbers need more.
     int GutterWidth() const { return gutterWidth_; }
     void SetGutterWidth(int w);
+    // Line numbers in the gutter: each logical line's number beside its first row (the rows a long
+    // line wraps into show none), the gutter widening as the numbers grow. Bookmarks show at the
+    // gutter's left edge, numbered, whether or not line numbers are on (the gutter must be wide
+    // enough for them).
+    bool LineNumbers() const { return lineNumbers_; }
+    void SetLineNumbers(bool on);
+    // The numbers the gutter shows beside display rows first..last (absolute): each row that starts a
+    // logical line, with that line's number (1 = the first line).
+    struct TGutterLabel {
+        int Row;
+        int Number;
+    };
+    std::vector<TGutterLabel> GutterLabels(int first, int last) const;
     TColor GutterColor() const { return gutterColor_; }
     void SetGutterColor(TColor c);
     bool ShowMargin() const { return showMargin_; }
@@ -225,7 +241,10 @@ private:
     void SetScrollRange(TAdvEditScrollBar& bar, int total, int visible);
     void OnBarScroll(TAdvEditScrollBar& bar, int code, std::int32_t& pos);
     void DrawRow(QPainter& p, int row, int from, int to);
+    // Draws a run's background, boxes and characters the raw font lacks at once, and queues its other
+    // glyphs: FlushRuns draws the queued glyphs, one glyph run per font and colour.
     void DrawRun(QPainter& rp, TCompactView text, int firstScreenCol, const TCharAttr& a);
+    void FlushRuns(QPainter& rp);
     // One character drawn with the full font (its fallbacks included), squeezed into the cell when
     // its glyph is wider.
     void DrawFallbackChar(QPainter& rp, char32_t c, int x, const TCharAttr& a);
@@ -234,7 +253,10 @@ private:
     // How a code point is drawn: its glyph in the raw font (0: no glyph there, or wider than a cell,
     // so the full font draws it).
     quint32 GlyphFor(int styleIndex, char32_t c);
-    void DrawGutter(QPainter& p);
+    void DrawGutter(QPainter& p, const QRect& exposed);
+    // The gutter width the settings and the line count ask for.
+    int WantedGutterWidth() const;
+    QFont GutterFont() const;
     void DrawCaret(QPainter& p);
     const QRawFont& RawFontFor(std::uint8_t style);
     QRect RowRect(int row) const; // absolute row, viewport pixels, text area
@@ -247,7 +269,11 @@ private:
     TColor fontColor_ = clWindowText;
     TColor selColor_ = clHighlight;
     TColor selTextColor_ = clHighlightText;
-    int gutterWidth_ = 0;
+    int gutterWidth_ = 0; // as drawn
+    int gutterSet_ = 0;   // as set
+    bool lineNumbers_ = false;
+    int numberDigitWidth_ = 1;
+    int numberDigits_ = 1; // the number of digits the gutter has room for
     TColor gutterColor_ = clBtnFace;
     bool showMargin_ = true;
     TColor marginColor_ = clSilver;
@@ -261,8 +287,21 @@ private:
     std::array<QRawFont, 4> rawFonts_; // by bold / italic
     std::array<bool, 4> rawFontReady_{};
     std::array<QHash<char32_t, quint32>, 4> glyphCache_; // GlyphFor, by bold / italic
-    QHash<char32_t, qreal> fallbackAdvance_;             // advance of characters the full font draws
-    QString preedit_;                                    // input method composition
+    // GlyphFor of the first code points without a hash lookup (kNoGlyphYet: not looked up yet).
+    static constexpr quint32 kNoGlyphYet = 0xFFFFFFFF;
+    static constexpr char32_t kDirectGlyphs = 0x800;
+    std::array<std::vector<quint32>, 4> directGlyphs_;
+    // Glyphs queued by DrawRun: one batch per style and colour.
+    struct TGlyphBatch {
+        int StyleIndex = 0;
+        QRgb Color = 0;
+        QList<quint32> Glyphs;
+        QList<QPointF> Positions;
+    };
+    std::vector<TGlyphBatch> batches_;
+    std::size_t batchCount_ = 0;
+    QHash<char32_t, qreal> fallbackAdvance_; // advance of characters the full font draws
+    QString preedit_;                        // input method composition
     bool fullRepaint_ = true;
 
     // Caret

@@ -104,7 +104,7 @@ TParagraph* TParagraphPool::Take() {
         p->RowBreaks.release();
     p->RowBreaks.clear();
     p->RowCount = 1;
-    p->NeedsHighlight = true;
+    p->HighlightedIn = 0;
     return p;
 }
 
@@ -205,7 +205,7 @@ int TAdvLines::LineLength(int i) const {
 }
 
 void TAdvLines::Wrap(TParagraph& p) const {
-    p.NeedsHighlight = true;
+    p.HighlightedIn = 0;
     p.Attrs.clear();
     p.RowBreaks.clear();
     const int w = owner_ ? owner_->WrapColumn() : 80;
@@ -226,7 +226,7 @@ void TAdvLines::Rewrap(TParagraph& p, int pos, int n, int m) const {
         Wrap(p);
         return;
     }
-    p.NeedsHighlight = true;
+    p.HighlightedIn = 0;
     p.Attrs.clear();
     const int delta = m - n;
     // The row that held pos, and the row before it: a row's cut depends on the W characters after its
@@ -306,6 +306,8 @@ void TAdvLines::LineTextChanged(int i, int oldRows, std::int64_t oldSpan) {
         rowSums_.Add(i, p.RowCount - oldRows);
     if (spanVals_[idx] != oldSpan)
         charSums_.Add(i, spanVals_[idx] - oldSpan);
+    if (owner_)
+        owner_->LinesEdited(TLinesEdit::Changed, i, 1);
 }
 
 void TAdvLines::GrowCapacity(int needed) {
@@ -345,6 +347,8 @@ void TAdvLines::InsertParagraphs(int at, TParaList&& lines) {
         owner_->EnsureLineLength(longest);
     rowSums_.InvalidateFrom(at);
     charSums_.InvalidateFrom(at);
+    if (owner_)
+        owner_->LinesEdited(TLinesEdit::Inserted, at, static_cast<int>(n));
 }
 
 void TAdvLines::EraseParagraphs(int from, int to) {
@@ -366,6 +370,8 @@ void TAdvLines::EraseParagraphs(int from, int to) {
     spanVals_.erase(spanVals_.begin() + from, spanVals_.begin() + to);
     rowSums_.InvalidateFrom(from);
     charSums_.InvalidateFrom(from);
+    if (owner_)
+        owner_->LinesEdited(TLinesEdit::Deleted, from, to - from);
 }
 
 void TAdvLines::EnsureSums() const {
@@ -457,6 +463,7 @@ void TAdvLines::Clear() {
         return;
     if (owner_)
         owner_->TextEdited();
+    const int removed = Count();
     paras_.clear();
     paras_.shrink_to_fit();
     pool_.Reset(); // the memory of every line goes back
@@ -468,6 +475,8 @@ void TAdvLines::Clear() {
     totalRows_ = 0;
     rowSums_.Invalidate();
     charSums_.Invalidate();
+    if (owner_)
+        owner_->LinesEdited(TLinesEdit::Deleted, 0, removed);
     Changed();
 }
 
@@ -1045,8 +1054,8 @@ void TAdvLines::SplitLineLocked(int i, int col, int indent) {
 }
 
 void TAdvLines::MarkAllForHighlight() {
-    for (auto& p : paras_)
-        p->NeedsHighlight = true;
+    if (++highlightRound_ == 0)
+        highlightRound_ = 1;
 }
 
 std::size_t TAdvLines::MemoryUse() const {

@@ -22,6 +22,13 @@
 #include <string_view>
 #include <vector>
 
+// How lines of the store changed (see IAdvLinesOwner::LinesEdited).
+enum class TLinesEdit {
+    Changed,  // the text of lines [at, at + count) changed
+    Inserted, // count lines were inserted before line at
+    Deleted,  // lines [at, at + count) were removed
+};
+
 // What a line store needs from its editor.
 class IAdvLinesOwner {
 public:
@@ -40,13 +47,18 @@ public:
     // handler and move the caret to column 0, row 0.
     virtual void TextReset() = 0;
     virtual void ClearUndo() = 0;
-    // The text changed (any line stored, inserted or removed), locked or not.
+    // The text changed (any line stored, inserted or removed), locked or not; told before the change.
     virtual void TextEdited() {}
+    // Which lines changed, told after each change, locked or not (a highlighter keeps its remembered
+    // states by these).
+    virtual void LinesEdited(TLinesEdit, int /*at*/, int /*count*/) {}
 };
 
 // One logical line.
 struct TParagraph {
-    bool NeedsHighlight = true;
+    // The highlighting round of the store in which the colours were computed (0: not since the text
+    // changed); see TAdvLines::NeedsHighlight.
+    std::uint32_t HighlightedIn = 0;
     int RowCount = 1;
     TCompactString Text;
     // Start offsets within Text of the rows after the first (RowCount - 1 entries).
@@ -209,7 +221,13 @@ public:
     // ---- Paragraph access for the view and the highlighter ---------------------------------
     TParagraph& Paragraph(int i) { return *paras_.at(static_cast<std::size_t>(i)); }
     const TParagraph& Paragraph(int i) const { return *paras_.at(static_cast<std::size_t>(i)); }
+    // Every line's colours are computed again before they are used. Costs the same for any number of
+    // lines: the store starts a new highlighting round, and a line whose colours come from an earlier
+    // round needs highlighting.
     void MarkAllForHighlight();
+    bool NeedsHighlight(const TParagraph& p) const { return p.HighlightedIn != highlightRound_; }
+    bool NeedsHighlight(int i) const { return NeedsHighlight(Paragraph(i)); }
+    void MarkHighlighted(TParagraph& p) const { p.HighlightedIn = highlightRound_; }
     // Bytes the lines hold (text, row breaks, colours, line records), for memory reports.
     std::size_t MemoryUse() const;
 
@@ -260,4 +278,5 @@ private:
     mutable std::vector<int> wrapScratch_; // new row breaks while re-wrapping
     textcodec::TLineEnd lineEnd_ = textcodec::TLineEnd::CrLf;
     bool finalBreak_ = true;
+    std::uint32_t highlightRound_ = 1; // never 0
 };

@@ -388,9 +388,9 @@ void TAdvEditorCore::PrepareLineAttrs(int line, int row, int rowOffset, int rowL
     if (!exists)
         return;
     TParagraph& p = lines_.Paragraph(line);
-    if (!p.NeedsHighlight)
+    if (!lines_.NeedsHighlight(p))
         return;
-    p.NeedsHighlight = false;
+    lines_.MarkHighlighted(p);
     p.Attrs.clear();
     if (!OnHighlight && !OnHighlightIndexes)
         return; // every character keeps the default
@@ -422,8 +422,8 @@ void TAdvEditorCore::PrepareLineAttrs(int line, int row, int rowOffset, int rowL
         }
         // A table that had to start over made the indexes of this line stale too: look them all up
         // again in the new table.
-        if (p.NeedsHighlight) {
-            p.NeedsHighlight = false;
+        if (lines_.NeedsHighlight(p)) {
+            lines_.MarkHighlighted(p);
             for (std::size_t i = 0; i < count; ++i)
                 indexes[i] = hookAttrs_[i] == DefaultAttr ? 0 : AttrIndex(hookAttrs_[i]);
         }

@@ -217,6 +217,9 @@ public:
     // writes AttrIndex values. When assigned it is used instead of OnHighlight.
     std::function<void(TAdvEditorCore& sender, std::u32string_view text, TLineIndexAttrs& indexes, int line)>
         OnHighlightIndexes;
+    // Told after lines changed, were inserted or were removed (locked or not), with the lines
+    // concerned: what a highlighter that remembers states per line needs to keep them true.
+    std::function<void(TLinesEdit kind, int at, int count)> OnLinesEdited;
     // The attribute every character starts with before highlighting (font colour, Color, style).
     TCharAttr DefaultAttr;
     // The editor's table of distinct attributes: AttrIndex finds or adds one (index 0 is always
@@ -317,6 +320,10 @@ private:
     void TextEdited() override {
         if (!undo_.Busy() && undo_.CanRedo())
             undo_.DropRedo();
+    }
+    void LinesEdited(TLinesEdit kind, int at, int count) override {
+        if (OnLinesEdited)
+            OnLinesEdited(kind, at, count);
     }
 
     friend class TUndoBuffer;

@@ -2,17 +2,13 @@
 
 #include <algorithm>
 
-#include <QFontDatabase>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QSaveFile>
-#include <QScrollBar>
 #include <QStringDecoder>
-#include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "KMINI.h"
+#include "MegaEditor.h"
 #include "Questions.h"
 
 TSourceText TSourceText::Decode(const std::string& bytes) {
@@ -45,12 +41,10 @@ TSrcPage::TSrcPage(QWidget* parent, TStoreSource store, TTextSource projectFolde
     setFrameShadow(QFrame::Sunken);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
-    editor_ = new QPlainTextEdit(this);
+    editor_ = new TMegaEditor(this);
     editor_->setObjectName("edSource");
-    editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    editor_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    editor_->setTabStopDistance(4 * editor_->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
-    editor_->setReadOnly(true);
+    editor_->ApplyLook();
+    editor_->SetReadOnly(true);
     layout->addWidget(editor_);
 }
 
@@ -59,45 +53,39 @@ std::string TSrcPage::StateKey(const char* suffix) const {
 }
 
 bool TSrcPage::IsModified() const {
-    return HoldsFile() && editor_->document()->isModified();
+    return HoldsFile() && editor_->Modified();
 }
 
 void TSrcPage::StoreEditorState() {
     TKestrumINI* store = store_ ? store_() : nullptr;
     if (!HoldsFile() || !store)
         return;
-    const int charWidth = std::max(1, editor_->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
-    const QTextCursor cursor = editor_->textCursor();
-    store->WriteInteger(StateKey(".Origin.X"), editor_->horizontalScrollBar()->value() / charWidth);
-    store->WriteInteger(StateKey(".Origin.Y"), editor_->verticalScrollBar()->value());
-    store->WriteInteger(StateKey(".Cursor.X"), cursor.positionInBlock());
-    store->WriteInteger(StateKey(".Cursor.Y"), cursor.blockNumber());
+    store->WriteInteger(StateKey(".Origin.X"), editor_->LeftCol());
+    store->WriteInteger(StateKey(".Origin.Y"), editor_->TopRow());
+    store->WriteInteger(StateKey(".Cursor.X"), editor_->CaretX());
+    store->WriteInteger(StateKey(".Cursor.Y"), editor_->CaretY());
 }
 
 void TSrcPage::RestoreEditorState() {
     TKestrumINI* store = store_ ? store_() : nullptr;
     if (!HoldsFile() || !store)
         return;
-    const int caretX = std::max(0, store->ReadInteger(StateKey(".Cursor.X")));
-    const int caretY = std::max(0, store->ReadInteger(StateKey(".Cursor.Y")));
-    const int originX = std::max(0, store->ReadInteger(StateKey(".Origin.X")));
-    const int originY = std::max(0, store->ReadInteger(StateKey(".Origin.Y")));
-
-    QTextDocument* document = editor_->document();
-    QTextBlock block = document->findBlockByNumber(std::min(caretY, document->blockCount() - 1));
-    QTextCursor cursor(block);
-    cursor.setPosition(block.position() + std::min(caretX, std::max(0, block.length() - 1)));
-    editor_->setTextCursor(cursor);
-
-    // The scroll ranges are only right once the editor has laid out its text in its real size, which
-    // may happen after this call (the page is shown afterwards): apply the origin now and once more
-    // when the event loop comes back.
-    const int charWidth = std::max(1, editor_->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
-    auto applyOrigin = [editor = QPointer<QPlainTextEdit>(editor_), originX, originY, charWidth] {
-        if (!editor)
-            return;
-        editor->verticalScrollBar()->setValue(originY);
-        editor->horizontalScrollBar()->setValue(originX * charWidth);
+    // Values from the store are clamped to the text: a file that became shorter (or a hand-edited
+    // project file) never puts the caret or the view beyond it.
+    const int lastRow = std::max(0, editor_->Lines().TotalRows() - 1);
+    const int caretX = std::clamp(store->ReadInteger(StateKey(".Cursor.X")), 0, editor_->RightMargin());
+    const int caretY = std::clamp(store->ReadInteger(StateKey(".Cursor.Y")), 0, lastRow);
+    const int originX = std::clamp(store->ReadInteger(StateKey(".Origin.X")), 0, editor_->RightMargin());
+    const int originY = std::clamp(store->ReadInteger(StateKey(".Origin.Y")), 0, lastRow);
+    // The caret is placed without an undo record: the first undo after opening a file takes back
+    // an edit, not this move.
+    editor_->SetCaret(caretX, caretY);
+    // The visible area is only right once the page is laid out in its real size, which may happen
+    // after this call (the page is shown afterwards): apply the origin now and once more when the
+    // event loop comes back.
+    auto applyOrigin = [editor = QPointer<TMegaEditor>(editor_), originX, originY] {
+        if (editor)
+            editor->SetOrigin(originX, originY);
     };
     applyOrigin();
     const std::string held = filePath_;
@@ -107,45 +95,42 @@ void TSrcPage::RestoreEditorState() {
     });
 }
 
+void TSrcPage::ShowNotFound() {
+    editor_->CloseFile();
+    editor_->Lines().SetTextStr(TCompactString::FromUtf8("File not found"));
+    editor_->SetModified(false);
+    editor_->SetReadOnly(true);
+}
+
 void TSrcPage::OpenSource(const std::string& tabText) {
     StoreEditorState();
     const std::string folder = projectFolder_ ? projectFolder_() : std::string();
     const std::string path = folder + tabText;
     if (!tabText.empty() && !folder.empty() && disk_.Load(path)) {
-        format_ = TSourceText::Decode(disk_.Bytes());
-        fileName_ = tabText;
-        filePath_ = path;
-        editor_->setPlainText(format_.Text);
-        editor_->setReadOnly(false);
-        editor_->document()->setModified(false);
-        RestoreEditorState();
-    } else {
-        disk_.Forget();
-        fileName_.clear();
-        filePath_.clear();
-        format_ = TSourceText();
-        editor_->setPlainText(QStringLiteral("File not found"));
-        editor_->setReadOnly(true);
-        editor_->document()->setModified(false);
+        try {
+            editor_->OpenBytes(path, disk_.Bytes());
+            fileName_ = tabText;
+            filePath_ = path;
+            editor_->SetReadOnly(false);
+            RestoreEditorState();
+            return;
+        } catch (const std::exception&) {
+            // Shown as a file that cannot be read, below.
+        }
     }
+    disk_.Forget();
+    fileName_.clear();
+    filePath_.clear();
+    ShowNotFound();
 }
 
 void TSrcPage::TakeText(const std::string& bytes) {
-    const QTextCursor cursor = editor_->textCursor();
-    const int line = cursor.blockNumber();
-    const int column = cursor.positionInBlock();
-    const int top = editor_->verticalScrollBar()->value();
-    const int left = editor_->horizontalScrollBar()->value();
-    format_ = TSourceText::Decode(bytes);
-    editor_->setPlainText(format_.Text);
-    editor_->document()->setModified(false);
-    QTextDocument* document = editor_->document();
-    const QTextBlock block = document->findBlockByNumber(std::min(line, document->blockCount() - 1));
-    QTextCursor moved(block);
-    moved.setPosition(block.position() + std::min(column, std::max(0, block.length() - 1)));
-    editor_->setTextCursor(moved);
-    editor_->verticalScrollBar()->setValue(top);
-    editor_->horizontalScrollBar()->setValue(left);
+    const int caretX = editor_->CaretX(), caretY = editor_->CaretY();
+    const int left = editor_->LeftCol(), top = editor_->TopRow();
+    editor_->OpenBytes(filePath_, bytes);
+    const int lastRow = std::max(0, editor_->Lines().TotalRows() - 1);
+    editor_->SetCaret(caretX, std::min(caretY, lastRow));
+    editor_->SetOrigin(left, std::min(top, lastRow));
 }
 
 bool TSrcPage::SyncWithDisk() {
@@ -173,18 +158,16 @@ bool TSrcPage::SaveFile(std::string& error) {
     SyncWithDisk();
     if (!IsModified())
         return true;
-    // Written to a temporary file that replaces the old one only when complete, so a failure never
-    // leaves a truncated source file behind.
-    QSaveFile file(QString::fromStdString(filePath_));
-    const std::string bytes = format_.Encode(editor_->toPlainText());
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.commit()) {
-        error = "Cannot save " + filePath_ + ": " + file.errorString().toStdString();
+    // The editor writes a temporary file that replaces the old one only when complete, so a failure
+    // never leaves a truncated source file behind.
+    std::string bytes;
+    try {
+        editor_->SaveFile(&bytes);
+    } catch (const std::exception& e) {
+        error = e.what(); // names the file and the reason
         return false;
     }
-    disk_.Remember(filePath_, bytes);
-    editor_->document()->setModified(false);
+    disk_.Remember(filePath_, std::move(bytes));
     return true;
 }
 
@@ -192,10 +175,24 @@ void TSrcPage::Clear() {
     disk_.Forget();
     fileName_.clear();
     filePath_.clear();
-    format_ = TSourceText();
-    editor_->clear();
-    editor_->setReadOnly(true);
-    editor_->document()->setModified(false);
+    editor_->CloseFile();
+    editor_->SetReadOnly(true);
+}
+
+void TSrcPage::InsertText(const std::string& utf8) {
+    if (HoldsFile() && !editor_->ReadOnly())
+        editor_->InsertText(TCompactString::FromUtf8(utf8));
+}
+
+std::string TSrcPage::Text() const {
+    const TAdvLines& lines = editor_->Lines();
+    std::string out;
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (i > 0)
+            out += '\n';
+        out += TAdvancedEditor::ToQString(lines.LineView(i)).toStdString();
+    }
+    return out;
 }
 
 void TSrcPage::FocusEditor() {
@@ -203,72 +200,63 @@ void TSrcPage::FocusEditor() {
 }
 
 // ---- Text operations ---------------------------------------------------------------------------------
-// Lines are the document's blocks; a column counts code points, while QString positions count UTF-16
-// units, so columns are converted both ways.
-
-namespace {
-
-int Utf16Offset(const QString& text, int column) {
-    int offset = 0;
-    for (int i = 0; i < column && offset < text.size(); ++i)
-        offset += (text.at(offset).isHighSurrogate() && offset + 1 < text.size()) ? 2 : 1;
-    return offset;
-}
-
-int ColumnAt(const QString& text, int offset) {
-    int column = 0;
-    for (int i = 0; i < offset && i < text.size(); ++i)
-        if (!text.at(i).isLowSurrogate())
-            ++column;
-    return column;
-}
-
-} // namespace
+// Lines are the editor's logical lines; the editor places its caret and origin in display rows, so a
+// wrapped line's place is converted both ways.
 
 int TSrcPage::LineCount() const {
-    return editor_->document()->blockCount();
+    return editor_->Lines().Count();
 }
 
 std::string TSrcPage::LineText(int line) const {
     if (line < 0 || line >= LineCount())
         return {};
-    return editor_->document()->findBlockByNumber(line).text().toStdString();
+    return editor_->Lines().LineView(line).ToUtf8();
 }
 
 void TSrcPage::MoveCaret(int column, int line) {
-    QTextDocument* document = editor_->document();
-    const QTextBlock block = document->findBlockByNumber(std::clamp(line, 0, document->blockCount() - 1));
-    QTextCursor cursor(block);
-    cursor.setPosition(block.position() + Utf16Offset(block.text(), std::max(0, column)));
-    editor_->setTextCursor(cursor);
+    const TAdvLines& lines = editor_->Lines();
+    if (lines.Count() == 0) {
+        editor_->SetCaret(0, 0);
+        return;
+    }
+    line = std::clamp(line, 0, lines.Count() - 1);
+    column = std::clamp(column, 0, lines.LineLength(line));
+    const TCellPos cell = lines.LineColToRowCol(line, column);
+    editor_->SetCaret(cell.Col, cell.Row);
 }
 
 void TSrcPage::SetOrigin(int column, int line) {
-    const int charWidth = std::max(1, editor_->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
-    editor_->verticalScrollBar()->setValue(std::max(0, line));
-    editor_->horizontalScrollBar()->setValue(std::max(0, column) * charWidth);
+    const TAdvLines& lines = editor_->Lines();
+    const int row = lines.Count() == 0 ? 0 : lines.FirstRow(std::clamp(line, 0, lines.Count() - 1));
+    editor_->SetOrigin(std::max(0, column), row);
 }
 
 void TSrcPage::InsertText(int column, int line, const std::string& text) {
-    if (!HoldsFile())
+    if (!HoldsFile() || editor_->ReadOnly())
         return;
-    QTextDocument* document = editor_->document();
-    const QTextBlock block = document->findBlockByNumber(std::clamp(line, 0, document->blockCount() - 1));
-    QTextCursor cursor(block);
-    cursor.setPosition(block.position() + Utf16Offset(block.text(), std::max(0, column)));
-    cursor.insertText(QString::fromStdString(text));
+    const int caretLine = CaretLine();
+    const int caretColumn = CaretColumn();
+    MoveCaret(column, line);
+    editor_->InsertText(TCompactString::FromUtf8(text));
+    MoveCaret(caretColumn, caretLine);
 }
 
 void TSrcPage::GoToLine(int line) {
-    MoveCaret(0, std::clamp(line, 1, LineCount()) - 1);
-    editor_->centerCursor();
+    if (!HoldsFile())
+        return;
+    editor_->GoToLine(std::clamp(line, 1, std::max(1, LineCount())));
 }
 
 int TSrcPage::CaretLine() const {
-    return editor_->textCursor().blockNumber();
+    const TAdvLines& lines = editor_->Lines();
+    if (editor_->CaretY() < 0 || editor_->CaretY() >= lines.TotalRows())
+        return std::max(lines.Count() - 1, 0); // below the text (the caret may stand past its end)
+    return lines.RowToLine(editor_->CaretY()).Line;
 }
 
 int TSrcPage::CaretColumn() const {
-    const QTextCursor cursor = editor_->textCursor();
-    return ColumnAt(cursor.block().text(), cursor.positionInBlock());
+    const TAdvLines& lines = editor_->Lines();
+    if (editor_->CaretY() < 0 || editor_->CaretY() >= lines.TotalRows())
+        return 0;
+    return lines.RowColToLineCol(editor_->CaretX(), editor_->CaretY()).Col;
 }

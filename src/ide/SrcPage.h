@@ -1,10 +1,8 @@
 #pragma once
-// The source page of the main window: the PHP file of the selected tab in a text editor that loads it,
-// saves it and keeps its caret and scroll position per file in the project store under
-// "Editor.Files.{file name}.Origin.X/.Origin.Y/.Cursor.X/.Cursor.Y".
-//
-// The editor is a plain text editor for now; the page's operations are the ones the main window calls,
-// so a richer code editor can take its place behind them.
+// The source page of the main window: the PHP file of the selected tab in the IDE's code editor
+// (TMegaEditor), which loads it, colours it and saves it, and whose caret and scroll position are kept
+// per file in the project store under "Editor.Files.{file name}.Origin.X/.Origin.Y/.Cursor.X/.Cursor.Y"
+// (the editor's first visible column and display row, and the caret's column and display row).
 
 #include <functional>
 #include <string>
@@ -14,12 +12,12 @@
 #include "CodeMgr.h"
 #include "DiskCopy.h"
 
-class QPlainTextEdit;
+class TMegaEditor;
 class TKestrumINI;
 
-// How a file's bytes become editor text and back, so that saving writes the file as it was read except
-// for the edits: UTF-8 when the bytes are valid UTF-8 (otherwise Latin-1, byte for byte), and CR LF line
-// ends when the file used them.
+// How bytes become text for the IDE's plain text views (the log, the project's info page) and back:
+// UTF-8 when the bytes are valid UTF-8 (otherwise Latin-1, byte for byte), and CR LF line ends when
+// the text used them. The code editor reads its files through its own codec.
 struct TSourceText {
     QString Text; // lines separated by "\n"
     bool Utf8 = true;
@@ -72,8 +70,13 @@ public:
     const std::string& FilePath() const { return filePath_; }
     bool IsModified() const;
 
+    // Inserts text at the caret as typed text would go in (replacing the selection; one undo step).
+    void InsertText(const std::string& utf8);
+    // The editor's whole text as UTF-8, lines joined by "\n" (raw bytes as U+FFFD).
+    std::string Text() const;
+
     void FocusEditor();
-    QPlainTextEdit* Editor() const { return editor_; }
+    TMegaEditor* Editor() const { return editor_; }
 
     // ---- The text of the held file, for the tools that navigate and edit it (code manager, the error
     // lines of the execution log, Go to Line). Lines and columns count from 0; a column counts
@@ -88,6 +91,7 @@ public:
     // The caret to the start of the 1-based line `line` (the first or last line when it lies outside),
     // scrolled into view.
     void GoToLine(int line);
+    // The caret's line and its column in that line (both from 0).
     int CaretLine() const;
     int CaretColumn() const;
 
@@ -95,12 +99,12 @@ private:
     std::string StateKey(const char* suffix) const;
     // Shows `bytes` as the held file's text, keeping the caret and the scroll position.
     void TakeText(const std::string& bytes);
+    void ShowNotFound();
 
     TStoreSource store_;
     TTextSource projectFolder_;
-    QPlainTextEdit* editor_;
+    TMegaEditor* editor_;
     std::string fileName_;
     std::string filePath_;
-    TSourceText format_;
     TDiskCopy disk_;
 };

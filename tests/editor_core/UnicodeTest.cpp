@@ -181,7 +181,7 @@ TEST_F(EditorTest, ColoursAreStoredAsTableIndexes) {
         ed.PrepareLineAttrs(line, line, 0, 2, -1, -1, true);
         ASSERT_EQ(ed.CharAttr(line, 0).Color, static_cast<std::uint32_t>(line + 1));
     }
-    EXPECT_TRUE(ed.Lines().Paragraph(0).NeedsHighlight); // stale after the table started over
+    EXPECT_TRUE(ed.Lines().NeedsHighlight(0)); // stale after the table started over
     ed.PrepareLineAttrs(0, 0, 0, 2, -1, -1, true);
     EXPECT_EQ(ed.CharAttr(0, 0).Color, 1u);
 }

@@ -15,6 +15,7 @@
 #include "DesignManager.h"
 #include "DsgnPage.h"
 #include "KSProject.h"
+#include "MegaEditor.h"
 #include "OI.h"
 #include "PrjList.h"
 #include "SrcPage.h"
@@ -120,8 +121,7 @@ TEST_F(MainForm, TabsShowTheirPages) {
     form.TabChange();
     EXPECT_EQ(form.PageIndex(), mainrules::kSourcePage);
     EXPECT_EQ(form.SourcePage()->FileName(), "Main.php");
-    EXPECT_NE(form.SourcePage()->Editor()->toPlainText().toStdString().find("// Main.php"),
-              std::string::npos);
+    EXPECT_NE(form.SourcePage()->Text().find("// Main.php"), std::string::npos);
 
     ASSERT_TRUE(form.SelectTab("MainWnd"));
     form.TabChange();
@@ -279,15 +279,13 @@ TEST_F(MainForm, EditorKeepsItsPlacePerFileAndSavesEdits) {
     ASSERT_TRUE(form.SelectTab("Main.php"));
     form.TabChange();
     // A file opened for the first time starts at the top, and its keys exist afterwards.
-    EXPECT_EQ(form.SourcePage()->Editor()->textCursor().blockNumber(), 0);
+    EXPECT_EQ(form.SourcePage()->Editor()->CaretY(), 0);
     for (const char* key : {"Origin.X", "Origin.Y", "Cursor.X", "Cursor.Y"})
         EXPECT_TRUE(HasKey(project.Store, std::string("Editor.Files.Main.php.") + key)) << key;
 
-    QPlainTextEdit* editor = form.SourcePage()->Editor();
-    QTextCursor cursor(editor->document()->findBlockByNumber(2));
-    cursor.setPosition(cursor.position() + 3);
-    editor->setTextCursor(cursor);
-    editor->insertPlainText("X");
+    TMegaEditor* editor = form.SourcePage()->Editor();
+    editor->SetCaret(3, 2);
+    form.SourcePage()->InsertText("X");
 
     ASSERT_TRUE(form.SelectTab("MainWnd.php"));
     form.TabChange();
@@ -298,8 +296,8 @@ TEST_F(MainForm, EditorKeepsItsPlacePerFileAndSavesEdits) {
 
     ASSERT_TRUE(form.SelectTab("Main.php"));
     form.TabChange();
-    EXPECT_EQ(editor->textCursor().blockNumber(), 2);
-    EXPECT_EQ(editor->textCursor().positionInBlock(), 4);
+    EXPECT_EQ(editor->CaretY(), 2);
+    EXPECT_EQ(editor->CaretX(), 4);
 }
 
 TEST_F(MainForm, AFailedEditorSaveIsReportedAndTheTextKept) {
@@ -307,8 +305,7 @@ TEST_F(MainForm, AFailedEditorSaveIsReportedAndTheTextKept) {
     TMainForm& form = Start(file);
     ASSERT_TRUE(form.SelectTab("Main.php"));
     form.TabChange();
-    form.SourcePage()->Editor()->moveCursor(QTextCursor::End);
-    form.SourcePage()->Editor()->insertPlainText("\n// more");
+    uikit::AppendToSource(form.SourcePage(), "\n// more");
     // Something else took the file's place: a folder of that name cannot be replaced.
     const std::string source = projects_ + "Calc/Main.php";
     std::filesystem::remove(source);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
 
 #include "About.h"
@@ -14,6 +15,7 @@
 #include "Config.h"
 #include "ConfigManager.h"
 #include "KMINI.h"
+#include "MegaEditor.h"
 #include "PrjList.h"
 #include "SrcPage.h"
 #include "UiKit.h"
@@ -135,13 +137,61 @@ TEST_F(SourcePage, MissingFileShowsFileNotFoundAndIsNeverSaved) {
     TSrcPage page(
         nullptr, [&store] { return &store; }, [&folder] { return folder; });
     page.OpenSource("Nope.php");
-    EXPECT_EQ(page.Editor()->toPlainText(), "File not found");
-    EXPECT_TRUE(page.Editor()->isReadOnly());
+    EXPECT_EQ(page.Text(), "File not found");
+    EXPECT_TRUE(page.Editor()->ReadOnly());
     EXPECT_FALSE(page.HoldsFile());
     std::string error;
     EXPECT_TRUE(page.SaveFile(error));
     EXPECT_FALSE(uikit::Exists(projects_ + "Nope.php"));
     EXPECT_EQ(store.Count(), 0u);
+}
+
+TEST_F(SourcePage, TypedCharactersBeyondLatin1ReachTheFileAsUtf8AndOtherBytesStay) {
+    uikit::EnsureApp();
+    TKestrumINI store;
+    const std::string folder = projects_;
+    // A byte that is not UTF-8 (0xE9) on the last line: it must come back as it was.
+    WriteFile(folder + "Uni.php", "<?php\r\n// x\r\n$s = 'caf\xe9';\r\n?>\r\n");
+    TSrcPage page(
+        nullptr, [&store] { return &store; }, [&folder] { return folder; });
+    page.resize(600, 300);
+    page.show();
+    page.OpenSource("Uni.php");
+    ASSERT_TRUE(page.HoldsFile());
+    EXPECT_NE(page.Editor()->Highlighter(), nullptr);
+    page.FocusEditor();
+    page.Editor()->SetCaret(4, 1); // after "// x"
+    // Key presses as a keyboard or an input method sends them: Cyrillic, Latin-1, CJK, an emoji (a
+    // surrogate pair in one key event).
+    for (const char* typed : {"\xd0\xb6", "\xc3\xbc", "\xe4\xb8\xad", "\xf0\x9f\x98\x80"})
+        QTest::sendKeyEvent(QTest::Click, page.Editor(), Qt::Key_unknown, QString::fromUtf8(typed),
+                            Qt::NoModifier);
+    EXPECT_TRUE(page.IsModified());
+    EXPECT_EQ(page.CaretColumn(), 8);
+    std::string error;
+    ASSERT_TRUE(page.SaveFile(error)) << error;
+    EXPECT_EQ(ReadFile(folder + "Uni.php"),
+              "<?php\r\n// x\xd0\xb6\xc3\xbc\xe4\xb8\xad\xf0\x9f\x98\x80\r\n$s = 'caf\xe9';\r\n?>\r\n");
+    EXPECT_FALSE(page.IsModified());
+}
+
+TEST_F(SourcePage, GoToLineAndInsertTextServeTheOtherTools) {
+    uikit::EnsureApp();
+    TKestrumINI store;
+    const std::string folder = projects_;
+    WriteFile(folder + "A.php", "<?php\r\nclass A {\r\n}\r\n?>");
+    TSrcPage page(
+        nullptr, [&store] { return &store; }, [&folder] { return folder; });
+    page.OpenSource("A.php");
+    page.GoToLine(3);
+    EXPECT_EQ(page.CaretLine(), 2);
+    EXPECT_EQ(page.CaretColumn(), 0);
+    page.InsertText("    function f() {\n    }\n");
+    EXPECT_EQ(page.Text(), "<?php\nclass A {\n    function f() {\n    }\n}\n?>");
+    EXPECT_EQ(page.CaretLine(), 4);
+    // Undone in one step.
+    page.Editor()->ExecuteCommand(ecUndo);
+    EXPECT_EQ(page.Text(), "<?php\nclass A {\n}\n?>");
 }
 
 class Dialogs : public uikit::UiTest {};

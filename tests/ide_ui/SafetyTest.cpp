@@ -109,8 +109,7 @@ TEST_F(Safety, WatchedFilesChangedOutsideAreReloadedWithoutASave) {
     WriteFile(folder + "Tools.php", "<?php ?>");
     ASSERT_TRUE(WaitFor([&] { return Project().HasWindow("Added"); }));
     ASSERT_TRUE(WaitFor([&] {
-        return form.SourcePage()->Editor()->toPlainText() == "<?php\n// changed outside\n?>" &&
-               form.TabTexts().size() == 7;
+        return form.SourcePage()->Text() == "<?php\n// changed outside\n?>" && form.TabTexts().size() == 7;
     }));
     EXPECT_EQ(form.TabTexts(),
               (Tabs{"Projects", "Calc.ksp", "Main.php", "Added", "MainWnd", "MainWnd.php", "Tools.php"}));
@@ -124,7 +123,7 @@ TEST_F(Safety, WhenBothChangedTheQuestionIsAskedAndUnattendedKeepsTheDiskCopy) {
     TMainForm& form = Start(file);
     ASSERT_TRUE(form.SelectTab("Main.php"));
     form.TabChange();
-    form.SourcePage()->Editor()->insertPlainText("// mine\n");
+    form.SourcePage()->InsertText("// mine\n");
     Project().Windows.Root()->FindChild("WINDOW", "MainWnd")->SetAttribute("w", "999");
 
     const std::string theirsXml = uikit::WindowsXml({"Theirs"});
@@ -138,12 +137,11 @@ TEST_F(Safety, WhenBothChangedTheQuestionIsAskedAndUnattendedKeepsTheDiskCopy) {
     EXPECT_EQ(ReadFile(folder + "Windows.xml"), theirsXml);
     EXPECT_EQ(ReadFile(folder + "Main.php"), "<?php // theirs ?>");
     EXPECT_TRUE(Project().HasWindow("Theirs"));
-    EXPECT_EQ(form.SourcePage()->Editor()->toPlainText().toStdString(), "<?php // theirs ?>");
+    EXPECT_EQ(form.SourcePage()->Text(), "<?php // theirs ?>");
 
     // Answered "Keep mine": the IDE's copy replaces the file, deliberately.
     ide_->Logic().SetAsker([](TAppLogic::TQuestion, const std::string&) { return false; });
-    form.SourcePage()->Editor()->moveCursor(QTextCursor::End);
-    form.SourcePage()->Editor()->insertPlainText("// mine again");
+    uikit::AppendToSource(form.SourcePage(), "// mine again");
     WriteFile(folder + "Main.php", "<?php // theirs, later ?>");
     form.SaveAll();
     EXPECT_EQ(ReadFile(folder + "Main.php"), "<?php // theirs ?>// mine again");

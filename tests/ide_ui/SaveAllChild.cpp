@@ -7,13 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include <QPlainTextEdit>
-#include <QTextCursor>
-
 #include "App.h"
 #include "AppObjects.h"
 #include "Main.h"
 #include "MainWindowFactory.h"
+#include "MegaEditor.h"
 #include "SaveAllKit.h"
 #include "SrcPage.h"
 #include "Startup.h"
@@ -31,15 +29,17 @@ int main(int argc, char** argv) {
         return 3;
     form->TabChange();
     TKSProject& project = ide.Objects().Project();
-    QPlainTextEdit* editor = form->SourcePage()->Editor();
+    TMegaEditor* editor = form->SourcePage()->Editor();
     for (int generation = 1;; ++generation) {
         const std::string g = std::to_string(generation);
         for (const auto& window : project.Windows.Root()->Children())
             window->SetAttribute("gen", g);
         project.Store.WriteString("Project.Description", "generation " + g);
-        QTextCursor all(editor->document());
-        all.select(QTextCursor::Document);
-        all.insertText(QString::fromStdString(saveallkit::SourceText(generation)));
+        // The file's final line break is the editor's to keep: the text put in has none.
+        std::string text = saveallkit::SourceText(generation);
+        text.pop_back();
+        editor->ExecuteCommand(ecSelectAll);
+        editor->InsertText(TCompactString::FromUtf8(text));
         form->SaveAll();
         std::printf("%d\n", generation);
         std::fflush(stdout);

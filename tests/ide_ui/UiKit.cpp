@@ -8,6 +8,8 @@
 #include <QApplication>
 
 #include "MainWindowFactory.h"
+#include "MegaEditor.h"
+#include "SrcPage.h"
 
 namespace fs = std::filesystem;
 
@@ -19,6 +21,13 @@ void EnsureApp() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
     (void)app;
+}
+
+void AppendToSource(TSrcPage* page, const std::string& utf8) {
+    TMegaEditor* editor = page->Editor();
+    const int last = std::max(0, editor->Lines().TotalRows() - 1);
+    editor->SetCaret(editor->Lines().RowLength(last), last);
+    page->InsertText(utf8);
 }
 
 std::string ReadFile(const std::string& path) {

@@ -24,6 +24,8 @@ bool Exists(const std::string& path);
 std::string WindowsXml(const std::vector<std::string>& ids);
 // A project file with the usual keys.
 std::string ProjectFile(const std::string& title, const std::string& description = "Sample");
+// Puts the caret after the last character of the source page's text and inserts `utf8` there.
+void AppendToSource(TSrcPage* page, const std::string& utf8);
 
 class UiTest : public ::testing::Test {
 protected:
