@@ -4,6 +4,7 @@
 #include "AECmpl.h"
 #include "AECmplList.h"
 #include "AdvEdit.h"
+#include "CodeCmpl.h"
 
 #include "TestApp.h"
 #include <QApplication>
@@ -179,6 +180,33 @@ TEST_F(CompletionListTest, TemplateExpandsFromCtrlJAndUndoesInOneStep) {
     QTest::keyClick(ed.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(ed->Lines().Count(), 1);
     EXPECT_EQ(Line(0), "    fe");
+}
+
+TEST_F(CompletionListTest, PhpSetupBindsTheKeysAndOffersDescribedIdentifiers) {
+    SetupPhpCompletion(*ed,
+                       {TIdentifierSource::PhpSource("<?php $counter = 0; function Tally($n) {}", "Main.php"),
+                        TIdentifierSource::Engine()});
+    EXPECT_TRUE(Engine().Enabled);
+    Keys("str_repl");
+    QTest::keyClick(ed.get(), Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(List().isVisible());
+    const int row = List().CurrentRow();
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(
+        List().model()->index(row, 0).data().toString().startsWith("str_replace(array|string $search"));
+    QTest::keyClick(ed.get(), Qt::Key_Return);
+    EXPECT_EQ(Line(0), "str_replace");
+    QTest::keyClick(ed.get(), Qt::Key_Return);
+    Keys("fore");
+    QTest::keyClick(ed.get(), Qt::Key_J, Qt::ControlModifier);
+    ASSERT_TRUE(List().isVisible()); // "foreach" and "foreachk" begin with it
+    QTest::keyClick(ed.get(), Qt::Key_Return);
+    EXPECT_EQ(Line(1), "foreach ($ as $value) {");
+    DisableCompletion(*ed);
+    Keys(" $cou");
+    QTest::keyClick(ed.get(), Qt::Key_Space, Qt::ControlModifier);
+    QTest::qWait(20);
+    EXPECT_FALSE(List().isVisible());
 }
 
 } // namespace
