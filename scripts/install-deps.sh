@@ -11,6 +11,7 @@ packages=(
     zlib1g-dev libdeflate-dev python3 zip unzip dpkg-dev
     xvfb xauth x11-apps x11-utils openbox imagemagick xdotool fonts-dejavu-core fonts-wqy-microhei
     clang libclang-rt-dev
+    libqscintilla2-qt6-dev
 )
 
 missing=()
