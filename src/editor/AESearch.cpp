@@ -6,7 +6,12 @@
 #include "EditorCore.h"
 #include "UniChar.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <exception>
+#include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -30,6 +35,37 @@ TCompactString FromWide(const std::wstring& w) {
 }
 
 using TUniIterator = std::regex_iterator<std::wstring::const_iterator, wchar_t, TUniRegexTraits>;
+
+// Runs f on a thread with a stack of 512 MB (reserved, touched only as far as it is used) and waits
+// for it; an exception of f is passed on.
+void RunWithLargeStack(const std::function<void()>& f) {
+    struct TJob {
+        const std::function<void()>* F;
+        std::exception_ptr Error;
+    } job{&f, nullptr};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, std::size_t{512} << 20);
+    pthread_t thread;
+    const int rc = pthread_create(
+        &thread, &attr,
+        [](void* p) -> void* {
+            auto* j = static_cast<TJob*>(p);
+            try {
+                (*j->F)();
+            } catch (...) {
+                j->Error = std::current_exception();
+            }
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attr);
+    if (rc != 0)
+        throw std::runtime_error("cannot start the search of a long line");
+    pthread_join(thread, nullptr);
+    if (job.Error)
+        std::rethrow_exception(job.Error);
+}
 
 } // namespace
 
@@ -81,13 +117,23 @@ void TEditorSearch::FindInLine(TCompactView line, int lineIndex, std::vector<TSe
     if (!ready_ || line.empty())
         return;
     if (regex_) {
-        const std::wstring w = ToWide(line);
-        for (TUniIterator it(w.begin(), w.end(), *regex_), end; it != end; ++it) {
-            const auto col = static_cast<int>(it->position(0));
-            const auto len = static_cast<int>(it->length(0));
-            if (len > 0 && WordEdgeOk(line, col, len))
-                out.push_back({lineIndex, col, len});
+        if (line.size() > kRegexMaxLine) {
+            skipped_ = true;
+            return;
         }
+        auto search = [&] {
+            const std::wstring w = ToWide(line);
+            for (TUniIterator it(w.begin(), w.end(), *regex_), end; it != end; ++it) {
+                const auto col = static_cast<int>(it->position(0));
+                const auto len = static_cast<int>(it->length(0));
+                if (len > 0 && WordEdgeOk(line, col, len))
+                    out.push_back({lineIndex, col, len});
+            }
+        };
+        if (line.size() > kRegexOwnStack)
+            RunWithLargeStack(search);
+        else
+            search();
         return;
     }
     const TCompactView needle = options_.MatchCase ? TCompactView(options_.Text) : TCompactView(folded_);
@@ -178,11 +224,22 @@ TCompactString TEditorSearch::ReplacementFor(TCompactView line, const TSearchMat
     if (!regex_)
         return replacement;
     // Match again at the same place so that the groups are known.
-    const std::wstring w = ToWide(line);
-    for (TUniIterator it(w.begin(), w.end(), *regex_), end; it != end; ++it)
-        if (static_cast<int>(it->position(0)) == m.Col && static_cast<int>(it->length(0)) == m.Length)
-            return FromWide(it->format(ToWide(replacement)));
-    return replacement;
+    TCompactString result(replacement);
+    auto expand = [&] {
+        const std::wstring w = ToWide(line);
+        for (TUniIterator it(w.begin(), w.end(), *regex_), end; it != end; ++it)
+            if (static_cast<int>(it->position(0)) == m.Col && static_cast<int>(it->length(0)) == m.Length) {
+                result = FromWide(it->format(ToWide(replacement)));
+                return;
+            }
+    };
+    if (line.size() > kRegexMaxLine)
+        return result;
+    if (line.size() > kRegexOwnStack)
+        RunWithLargeStack(expand);
+    else
+        expand();
+    return result;
 }
 
 TCompactString TEditorSearch::ReplaceInLine(TCompactView line, TCompactView replacement, int* count) const {
@@ -197,18 +254,24 @@ TCompactString TEditorSearch::ReplaceInLine(TCompactView line, TCompactView repl
     std::size_t at = 0;
     if (regex_) {
         // One pass: the iterator's matches carry their groups.
-        const std::wstring w = ToWide(line);
-        const std::wstring fmt = ToWide(replacement);
-        std::size_t k = 0;
-        for (TUniIterator it(w.begin(), w.end(), *regex_), end; it != end && k < ms.size(); ++it) {
-            const auto col = static_cast<std::size_t>(it->position(0));
-            if (static_cast<int>(col) != ms[k].Col || static_cast<int>(it->length(0)) != ms[k].Length)
-                continue;
-            out.append(line.substr(at, col - at));
-            out.append(FromWide(it->format(fmt)));
-            at = col + static_cast<std::size_t>(ms[k].Length);
-            ++k;
-        }
+        auto replace = [&] {
+            const std::wstring w = ToWide(line);
+            const std::wstring fmt = ToWide(replacement);
+            std::size_t k = 0;
+            for (TUniIterator it(w.begin(), w.end(), *regex_), end; it != end && k < ms.size(); ++it) {
+                const auto col = static_cast<std::size_t>(it->position(0));
+                if (static_cast<int>(col) != ms[k].Col || static_cast<int>(it->length(0)) != ms[k].Length)
+                    continue;
+                out.append(line.substr(at, col - at));
+                out.append(FromWide(it->format(fmt)));
+                at = col + static_cast<std::size_t>(ms[k].Length);
+                ++k;
+            }
+        };
+        if (line.size() > kRegexOwnStack)
+            RunWithLargeStack(replace);
+        else
+            replace();
     } else {
         for (const TSearchMatch& m : ms) {
             out.append(line.substr(at, static_cast<std::size_t>(m.Col) - at));

@@ -53,6 +53,13 @@ public:
 
     // Every match of one line, left to right, not overlapping (empty matches are not reported).
     void FindInLine(TCompactView line, int lineIndex, std::vector<TSearchMatch>& out) const;
+    // The regular-expression matcher needs stack in proportion to the line: lines longer than
+    // kRegexOwnStack run on a thread of their own with a large stack, and lines longer than
+    // kRegexMaxLine are not searched with a regular expression at all (SkippedLongLines tells so).
+    static constexpr std::size_t kRegexOwnStack = 2000;
+    static constexpr std::size_t kRegexMaxLine = 100000;
+    bool SkippedLongLines() const { return skipped_; }
+    void ResetSkipped() const { skipped_ = false; }
     // The first match at or after (line, col) going forward, or the last one that starts before
     // (line, col) going backward; with wrap the search goes on from the other end of the text
     // (wrapped then tells so). An invalid match when there is none.
@@ -75,6 +82,7 @@ private:
     bool ready_ = false;
     std::string error_;
     mutable std::vector<TSearchMatch> scratch_;
+    mutable bool skipped_ = false;
 };
 
 // One undo record for edits of many whole lines (replace-all): each line's text before and after.

@@ -188,16 +188,15 @@ bool TFindBar::Find(bool forward) {
     if (!search_.Ready() && !UpdateSearch())
         return false;
     bool wrapped = false;
-    if (!::FindNext(editor_->Core(), search_, forward, true, &wrapped)) {
-        SetNotice(tr("\"%1\" was not found").arg(findEdit_->text()), true);
-        return false;
-    }
-    if (wrapped)
-        SetNotice(forward ? tr("Search wrapped around to the top")
-                          : tr("Search wrapped around to the bottom"));
-    else
-        SetNotice({});
-    return true;
+    search_.ResetSkipped();
+    const bool found = ::FindNext(editor_->Core(), search_, forward, true, &wrapped);
+    QString notice;
+    if (!found)
+        notice = tr("\"%1\" was not found").arg(findEdit_->text());
+    else if (wrapped)
+        notice = forward ? tr("Search wrapped around to the top") : tr("Search wrapped around to the bottom");
+    SetNotice(notice + SkippedNote(), !found);
+    return found;
 }
 
 bool TFindBar::FindNext() {
@@ -221,13 +220,21 @@ bool TFindBar::ReplaceOne() {
 int TFindBar::ReplaceAllMatches() {
     if (!UpdateSearch())
         return 0;
+    search_.ResetSkipped();
     const int n = ReplaceAll(editor_->Core(), search_, TAdvancedEditor::FromQString(replaceEdit_->text()));
     if (n == 0)
-        SetNotice(tr("\"%1\" was not found").arg(findEdit_->text()), true);
+        SetNotice(tr("\"%1\" was not found").arg(findEdit_->text()) + SkippedNote(), true);
     else
-        SetNotice(n == 1 ? tr("Replaced 1 match") : tr("Replaced %1 matches").arg(n));
+        SetNotice((n == 1 ? tr("Replaced 1 match") : tr("Replaced %1 matches").arg(n)) + SkippedNote());
     editor_->viewport()->update();
     return n;
+}
+
+QString TFindBar::SkippedNote() const {
+    if (!search_.SkippedLongLines())
+        return {};
+    return tr(" (lines longer than %1 characters are not searched with a regular expression)")
+        .arg(TEditorSearch::kRegexMaxLine);
 }
 
 void TFindBar::keyPressEvent(QKeyEvent* e) {

@@ -64,6 +64,7 @@ private:
     bool Find(bool forward);
     void Show(bool withReplace);
     void SetNotice(const QString& text, bool error = false);
+    QString SkippedNote() const; // the note on long lines the last search left out, or nothing
     void PaintMarks(QPainter& p, int firstRow, int lastRow);
     void Incremental();
 

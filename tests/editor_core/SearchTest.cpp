@@ -60,6 +60,32 @@ TEST(SearchTest, BadPatternsAreRefusedWithAReason) {
     EXPECT_TRUE(s.SetOptions({U"(unclosed", false, false, false})); // as plain text it is fine
 }
 
+TEST(SearchTest, RegexOverLongLinesNeitherOverflowsTheStackNorRunsForever) {
+    // The matcher recurses per character: a line of 60,000 characters gets a stack of its own.
+    std::u32string line;
+    for (int i = 0; i < 30000; ++i)
+        line += U"ab";
+    line += U"c";
+    TEditorSearch s({U"(a|b)*c", true, false, true});
+    std::vector<TSearchMatch> got;
+    s.FindInLine(line, 0, got);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].Length, 60001);
+    EXPECT_FALSE(s.SkippedLongLines());
+    int n = 0;
+    EXPECT_EQ(s.ReplaceInLine(line, U"x", &n).size(), 1u);
+    // Longer than the limit: left out, and the search says so.
+    const std::u32string huge(TEditorSearch::kRegexMaxLine + 1, U'c');
+    got.clear();
+    s.FindInLine(huge, 0, got);
+    EXPECT_TRUE(got.empty());
+    EXPECT_TRUE(s.SkippedLongLines());
+    TEditorSearch plain({U"c", true, false, false});
+    got.clear();
+    plain.FindInLine(huge, 0, got);
+    EXPECT_EQ(got.size(), huge.size()); // plain text search has no such limit
+}
+
 TEST(SearchTest, RegexReplacementExpandsGroups) {
     TEditorSearch s({U"(\\w+)=(\\d+)", true, false, true});
     int n = 0;
