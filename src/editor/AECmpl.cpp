@@ -76,6 +76,9 @@ TScreenRect PlaceCompletionList(const TScreenRect& caretCell, int lineHeight, in
         if (above >= 0)
             r.Top = above;
     }
+    // Nor does it leave the screen at the right.
+    if (r.Left + r.Width > screen.Left + screen.Width)
+        r.Left = std::max(screen.Left, screen.Left + screen.Width - r.Width);
     return r;
 }
 

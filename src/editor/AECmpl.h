@@ -40,7 +40,8 @@ struct TScreenRect {
 // Where the list goes: below the caret cell (left = cell's left edge minus two border widths, top =
 // the top of the cell below the caret minus one border height), height = min(dropDownCount, items)
 // rows + 2; when that leaves the screen at the bottom, above the caret instead (top - height -
-// lineHeight + 1) as long as that is not negative.
+// lineHeight + 1) as long as that is not negative. It is moved left when it would leave the screen at
+// the right.
 TScreenRect PlaceCompletionList(const TScreenRect& caretCell, int lineHeight, int borderWidth,
                                 int borderHeight, int itemCount, int dropDownCount, int itemHeight, int width,
                                 const TScreenRect& screen);

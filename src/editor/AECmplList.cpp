@@ -140,6 +140,9 @@ void TAdvEditCompletionList::Open(int selected) {
         std::max(1, engine_->ItemHeight), width, {avail.left(), avail.top(), avail.width(), avail.height()});
     setGeometry(placement_.Left, placement_.Top, placement_.Width, placement_.Height);
     SetCurrentRow(selected);
+    if (selected >= 0)
+        scrollTo(model_->index(selected, 0),
+                 QAbstractItemView::PositionAtTop); // the match and what follows it
     show();
     raise();
 }

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdlib>
 
 TFindBar::TFindBar(QWidget* parent, TAdvancedEditor* editor) : QWidget(parent), editor_(editor) {
     auto* grid = new QGridLayout(this); // every child below is owned by this widget
@@ -292,7 +293,16 @@ void TFindBar::PaintMarks(QPainter& p, int firstRow, int lastRow) {
     lastRow = std::min(lastRow, lines.TotalRows() - 1);
     if (firstRow > lastRow)
         return;
-    const QColor fill(255, 190, 0, 90), edge(200, 120, 0);
+    const QColor fill(255, 190, 0, 90), edge(200, 120, 0), current(255, 120, 0, 170);
+    // The selected match (the one found last) stands out.
+    TSearchMatch selected;
+    const TAdvEditorCore& core = editor_->Core();
+    if (core.SelActive()) {
+        const TLineCol a = lines.RowColToLineCol(core.SelStart().Col, core.SelStart().Row);
+        const TLineCol b = lines.RowColToLineCol(core.SelEnd().Col, core.SelEnd().Row);
+        if (a.Line == b.Line)
+            selected = {a.Line, std::min(a.Col, b.Col), std::abs(b.Col - a.Col)};
+    }
     p.save();
     p.setPen(edge);
     int pieces = 0;
@@ -319,7 +329,7 @@ void TFindBar::PaintMarks(QPainter& p, int firstRow, int lastRow) {
                     editor_->CellRect(from - offset - editor_->LeftCol(), row - editor_->TopRow());
                 const QRect r(cell.left() - 1, cell.top(), (to - from) * editor_->CharWidth(),
                               cell.height() - 1);
-                p.fillRect(r, fill);
+                p.fillRect(r, m == selected ? current : fill);
                 p.drawRect(r);
                 ++pieces;
             }

@@ -309,6 +309,8 @@ TEST_F(CompletionTest, ListPlacementBelowOrAboveTheCaret) {
         const TScreenRect r = PlaceCompletionList(c.Cell, 16, 1, 1, c.Items, 6, 13, 300, screen);
         EXPECT_EQ(r, c.Want) << c.Cell.Top << " " << c.Items;
     }
+    // At the right edge of the screen it moves left.
+    EXPECT_EQ(PlaceCompletionList({900, 200, 8, 16}, 16, 1, 1, 10, 6, 13, 300, screen).Left, 700);
     // No room above either: it stays below.
     const TScreenRect r = PlaceCompletionList({0, 10, 8, 16}, 16, 1, 1, 10, 6, 13, 300, {0, 0, 500, 40});
     EXPECT_EQ(r.Top, 25);
