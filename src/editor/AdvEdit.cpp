@@ -2,6 +2,9 @@
 
 #include "AdvEdit.h"
 
+#include "AECmpl.h"
+#include "AECmplList.h"
+
 #include "AEFuncs.h"
 #include "TextCodec.h"
 
@@ -78,6 +81,10 @@ TAdvancedEditor::TAdvancedEditor(QWidget* parent) : QAbstractScrollArea(parent) 
     horzBar_.SetWindow(horizontalScrollBar());
     vertBar_.SetWindow(verticalScrollBar());
 
+    completion_ = std::make_unique<TCompletion>(core_);
+    completionList_ = new TAdvEditCompletionList(this, completion_.get());
+    completion_->SetList(completionList_);
+
     resize(250, 150);
     core_.SetView(this);
     UpdateDefaultAttr();
@@ -86,6 +93,8 @@ TAdvancedEditor::TAdvancedEditor(QWidget* parent) : QAbstractScrollArea(parent) 
 }
 
 TAdvancedEditor::~TAdvancedEditor() {
+    completion_->SetList(nullptr);
+    delete completionList_;
     blinkTimer_.stop();
     autoScrollTimer_.stop();
     // The bars' platform windows die with the scroll area; detach them first.
@@ -363,6 +372,8 @@ void TAdvancedEditor::paintEvent(QPaintEvent* e) {
     try {
         for (int rr = firstRow; rr <= lastRow; ++rr)
             DrawRow(p, TopRow() + rr, LeftCol() + firstCol - 1, LeftCol() + lastCol);
+        if (OnPaintText)
+            OnPaintText(p, TopRow() + firstRow, TopRow() + lastRow);
     } catch (const std::exception& ex) {
         // A failing highlighter must not take the application down from inside a paint event; the
         // rows drawn so far stay, the error is logged.
@@ -1064,15 +1075,25 @@ void TAdvancedEditor::Beep() {
     QApplication::beep();
 }
 
-void TAdvancedEditor::CompletionNotifyChar(char32_t) {}
-bool TAdvancedEditor::CompletionAutoChange(char32_t) {
-    return false;
+void TAdvancedEditor::CompletionNotifyChar(char32_t ch) {
+    completion_->NotifyChar(ch);
 }
-void TAdvancedEditor::CompletionShow(int) {}
-bool TAdvancedEditor::CompletionHandleKey(std::uint16_t) {
-    return false;
+bool TAdvancedEditor::CompletionAutoChange(char32_t ch) {
+    return completion_->AutoChangeChar(ch);
 }
-void TAdvancedEditor::CompletionClose(bool) {}
+void TAdvancedEditor::CompletionShow(int mode) {
+    completion_->Show(mode);
+}
+bool TAdvancedEditor::CompletionVisible() const {
+    return completion_ && completion_->Visible();
+}
+bool TAdvancedEditor::CompletionHandleKey(std::uint16_t key) {
+    return completion_->HandleKey(key);
+}
+void TAdvancedEditor::CompletionClose(bool insert) {
+    if (completion_)
+        completion_->Close(insert);
+}
 
 void TAdvancedEditor::ReportError(const std::exception& e) {
     const QString caption = QGuiApplication::applicationDisplayName();

@@ -26,10 +26,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QPainter;
+class TCompletion;
+class TAdvEditCompletionList;
 
 // Colour values: red in the lowest byte, then green, then blue; a top byte 0xFF names a system
 // colour by its index.
@@ -60,6 +63,9 @@ public:
     TAdvLines& Lines() { return core_.Lines(); }
     const TAdvLines& Lines() const { return core_.Lines(); }
     TKeyboard& Keyboard() { return keyboard_; }
+    // The completion engine (off by default: Enabled false, empty lists) and its list window.
+    TCompletion& Completion() { return *completion_; }
+    TAdvEditCompletionList& CompletionList() { return *completionList_; }
     TAdvEditScrollBar& HorzBar() { return horzBar_; }
     TAdvEditScrollBar& VertBar() { return vertBar_; }
 
@@ -164,6 +170,9 @@ public:
     std::function<void()> OnScroll;
     // Draws into the gutter after it has been filled (rectangle: the gutter).
     std::function<void(QPainter& painter, const QRect& gutter)> OnPaintGutter;
+    // Draws over the text area after its rows are drawn (search marks, say); the rows repainted are
+    // firstRow..lastRow (absolute display rows), the painter is clipped to what is repainted.
+    std::function<void(QPainter& painter, int firstRow, int lastRow)> OnPaintText;
 
     // ---- IEditorView ---------------------------------------------------------------------------------
     void InvalidateRows(int first, int last) override;
@@ -183,11 +192,11 @@ public:
     void DoStatusChange() override;
     void DoSelectionChange() override;
     void DoScroll() override;
-    // Completion hooks: the engine is attached later; without it these do nothing.
+    // Completion hooks, answered by the editor's completion engine (Completion()).
     void CompletionNotifyChar(char32_t ch) override;
     bool CompletionAutoChange(char32_t ch) override;
     void CompletionShow(int mode) override;
-    virtual bool CompletionVisible() const { return false; }
+    virtual bool CompletionVisible() const;
     // Offers a key to a visible completion list; true when the list consumed it.
     virtual bool CompletionHandleKey(std::uint16_t key);
     virtual void CompletionClose(bool insert);
@@ -329,4 +338,9 @@ private:
     // Declared last: the core calls back into this view, so everything above exists before it and
     // outlives it.
     TAdvEditorCore core_;
+    // The completion engine works on the core and the list window on both: they go first.
+    std::unique_ptr<TCompletion> completion_;
+    // A window of its own above the editor, owned by the editor as its Qt child; deleted first in the
+    // destructor, while the completion engine it shows still exists.
+    TAdvEditCompletionList* completionList_ = nullptr;
 };

@@ -1057,10 +1057,10 @@ void TAdvEditorCore::RunCommand(int c, char32_t ch, TCommandState& st) {
         EndUpdate();
         break;
     case ecCompleteIdentifier:
-        view_->CompletionShow(0);
-        break;
     case ecCompleteTemplate:
-        view_->CompletionShow(1);
+        // A completion places the caret itself (a template puts it inside the inserted lines).
+        st.Early = true;
+        view_->CompletionShow(c == ecCompleteIdentifier ? 0 : 1);
         break;
     case ecRecordMacro:
         if (!recording_) {

@@ -34,6 +34,7 @@ enum class TUndoKind {
     EndCompound,
     Indent,
     Unindent,
+    LineEdits,
 };
 
 class TUndo {

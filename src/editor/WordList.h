@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-// The text of a word list compiled into the program ("PHPWrd", "HTMLTags", "JSWrd", "CSSWrd"), or
-// nothing when there is no list of that name.
+// The text of a word list compiled into the program ("PHPWrd", "HTMLTags", "JSWrd", "CSSWrd", and
+// "PHPFuncs", the engine's functions with their signatures for completion), or nothing when there is
+// no list of that name.
 std::optional<std::string_view> FindWordResource(std::string_view name);
 
 class TWordList {

@@ -321,6 +321,9 @@ TMainForm::TMainForm(TAppObjects& objects, TAppLogic& logic) : objects_(objects)
         nbWsp_, [this] { return &objects_.Project().Store; },
         [this] { return objects_.Project().PrjPath(); });
     nbWsp_->addWidget(srcPage_);
+    srcPage_->OnNotice = [this](const QString& text) { Status(text); };
+    // Completion in PHP files is on unless the settings file says "[Editor] Completion=0".
+    srcPage_->SetCompletionEnabled(objects_.Settings().ReadString("Editor.Completion") != "0");
     dsgnPage_ = new TDsgnPage(
         nbWsp_, {Action("aSaveAll"), Action("aNewWnd"), Action("aMoveLock")},
         [this] { return objects_.Project().Windows.Root(); },
@@ -414,6 +417,20 @@ void TMainForm::BuildActions() {
     goToLine->setShortcut(QKeySequence("Ctrl+G"));
     connect(goToLine, &QAction::triggered, this, [this] { GoToLineDialog(); });
     actions_.push_back(goToLine);
+    // Find and Replace open the bar below the source page's editor.
+    const auto searchAction = [this](const char* name, const char* text, const char* keys, auto open) {
+        auto* action = new QAction(text, this);
+        action->setObjectName(name);
+        action->setStatusTip(QString(text).remove("..."));
+        action->setShortcut(QKeySequence(keys));
+        connect(action, &QAction::triggered, this, [this, open] {
+            if (PageIndex() == mainrules::kSourcePage && srcPage_->HoldsFile())
+                (srcPage_->*open)();
+        });
+        actions_.push_back(action);
+    };
+    searchAction("aFind", "Find...", "Ctrl+F", &TSrcPage::OpenFind);
+    searchAction("aReplace", "Replace...", "Ctrl+H", &TSrcPage::OpenReplace);
 }
 
 void TMainForm::BuildMenusAndToolbar() {
@@ -430,7 +447,11 @@ void TMainForm::BuildMenusAndToolbar() {
     QMenu* project = menu->addMenu("Project");
     project->addAction(Action("aNewWnd"));
     project->addAction(Action("aRemWnd"));
-    menu->addMenu("Search")->addAction(Action("aGoToLine"));
+    QMenu* search = menu->addMenu("Search");
+    search->addAction(Action("aFind"));
+    search->addAction(Action("aReplace"));
+    search->addSeparator();
+    search->addAction(Action("aGoToLine"));
     menu->addMenu("Run")->addAction(Action("aRun"));
     menu->addMenu("Tools")->addAction(Action("aConfig"));
     menu->addMenu("Help")->addAction(Action("aAbout"));

@@ -1,12 +1,15 @@
 #include "SrcPage.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "CodeCmpl.h"
+#include "FindBar.h"
 #include "KMINI.h"
 #include "MegaEditor.h"
 #include "Questions.h"
@@ -46,6 +49,58 @@ TSrcPage::TSrcPage(QWidget* parent, TStoreSource store, TTextSource projectFolde
     editor_->ApplyLook();
     editor_->SetReadOnly(true);
     layout->addWidget(editor_);
+    findBar_ = new TFindBar(this, editor_);
+    findBar_->setObjectName("findBar");
+    findBar_->hide();
+    layout->addWidget(findBar_);
+    connect(findBar_, &TFindBar::Notice, this, [this](const QString& text) {
+        if (OnNotice)
+            OnNotice(text);
+    });
+}
+
+void TSrcPage::OpenFind() {
+    if (HoldsFile())
+        findBar_->OpenFind();
+}
+
+void TSrcPage::OpenReplace() {
+    if (HoldsFile())
+        findBar_->OpenReplace();
+}
+
+void TSrcPage::SetCompletionEnabled(bool on) {
+    completion_ = on;
+    UpdateCompletion();
+}
+
+void TSrcPage::UpdateCompletion() {
+    const std::string folder = projectFolder_ ? projectFolder_() : std::string();
+    const std::string ext = fileName_.size() >= 4 ? fileName_.substr(fileName_.size() - 4) : std::string();
+    const bool php = ext == ".php" || ext == ".PHP" || ext == ".Php";
+    if (!completion_ || !HoldsFile() || !php || folder.empty()) {
+        DisableCompletion(*editor_);
+        return;
+    }
+    // The project's PHP files (the open one as the editor holds it, saved or not), its windows and the
+    // script library beside the project folder, as the program finds it.
+    std::vector<TIdentifierSource> sources;
+    sources.push_back(TIdentifierSource::PhpSource(Text(), fileName_));
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string e = it->path().extension().string();
+        std::error_code fileEc;
+        if (!it->is_regular_file(fileEc) || name == fileName_)
+            continue;
+        if (e == ".php" || e == ".PHP")
+            sources.push_back(TIdentifierSource::Php(it->path().string()));
+        else if (e == ".xml" || e == ".XML")
+            sources.push_back(TIdentifierSource::Windows(it->path().string()));
+    }
+    sources.push_back(TIdentifierSource::Library(folder + "../KM.Inc/"));
+    sources.push_back(TIdentifierSource::Engine());
+    SetupPhpCompletion(*editor_, sources);
 }
 
 std::string TSrcPage::StateKey(const char* suffix) const {
@@ -113,6 +168,7 @@ void TSrcPage::OpenSource(const std::string& tabText) {
             filePath_ = path;
             editor_->SetReadOnly(false);
             RestoreEditorState();
+            UpdateCompletion();
             return;
         } catch (const std::exception&) {
             // Shown as a file that cannot be read, below.
@@ -121,6 +177,8 @@ void TSrcPage::OpenSource(const std::string& tabText) {
     disk_.Forget();
     fileName_.clear();
     filePath_.clear();
+    findBar_->CloseBar();
+    UpdateCompletion();
     ShowNotFound();
 }
 
@@ -168,6 +226,7 @@ bool TSrcPage::SaveFile(std::string& error) {
         return false;
     }
     disk_.Remember(filePath_, std::move(bytes));
+    UpdateCompletion(); // what the saved file declares is offered from now on
     return true;
 }
 
@@ -175,6 +234,8 @@ void TSrcPage::Clear() {
     disk_.Forget();
     fileName_.clear();
     filePath_.clear();
+    findBar_->CloseBar();
+    DisableCompletion(*editor_);
     editor_->CloseFile();
     editor_->SetReadOnly(true);
 }

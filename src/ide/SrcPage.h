@@ -12,6 +12,7 @@
 #include "CodeMgr.h"
 #include "DiskCopy.h"
 
+class TFindBar;
 class TMegaEditor;
 class TKestrumINI;
 
@@ -78,6 +79,20 @@ public:
     void FocusEditor();
     TMegaEditor* Editor() const { return editor_; }
 
+    // The find bar below the editor: the find row only (Ctrl+F) or with the replace row (Ctrl+H).
+    void OpenFind();
+    void OpenReplace();
+    TFindBar* FindBar() const { return findBar_; }
+    // Where the find bar's notices go (wrapped around, not found, replaced n); the main window's status
+    // bar.
+    std::function<void(const QString& text)> OnNotice;
+
+    // Completion in PHP files (Ctrl+Space identifiers, Ctrl+J templates) offers the engine's functions,
+    // the script library's classes and functions, and the classes, functions, variables and control
+    // ids of the project's files, collected when a file is opened and after each save. On by default.
+    void SetCompletionEnabled(bool on);
+    bool CompletionEnabled() const { return completion_; }
+
     // ---- The text of the held file, for the tools that navigate and edit it (code manager, the error
     // lines of the execution log, Go to Line). Lines and columns count from 0; a column counts
     // characters (code points). Positions outside the text are taken to its nearest place.
@@ -100,10 +115,14 @@ private:
     // Shows `bytes` as the held file's text, keeping the caret and the scroll position.
     void TakeText(const std::string& bytes);
     void ShowNotFound();
+    // Sets completion up for the held file (or off, for other files), with freshly collected identifiers.
+    void UpdateCompletion();
 
     TStoreSource store_;
     TTextSource projectFolder_;
     TMegaEditor* editor_;
+    TFindBar* findBar_;
+    bool completion_ = true;
     std::string fileName_;
     std::string filePath_;
     TDiskCopy disk_;

@@ -10,10 +10,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include "AECmpl.h"
 #include "About.h"
 #include "AppObjects.h"
 #include "Config.h"
 #include "ConfigManager.h"
+#include "FindBar.h"
 #include "KMINI.h"
 #include "MegaEditor.h"
 #include "PrjList.h"
@@ -247,3 +249,58 @@ TEST_F(Dialogs, AboutShowsTheVersionAndOpensTheHomePage) {
 }
 
 } // namespace
+
+TEST_F(SourcePage, PhpFilesCompleteTheProjectsNamesAndTheFindBarServesEveryFile) {
+    uikit::EnsureApp();
+    TKestrumINI store;
+    const std::string folder = projects_;
+    WriteFile(folder + "Engine.php",
+              "<?php\r\nclass CalcEngine {\r\n    function AddDigit($d) {}\r\n}\r\n?>");
+    WriteFile(folder + "Main.php", "<?php\r\n$total = 1;\r\n$total = 2;\r\n?>");
+    WriteFile(folder + "notes.txt", "total\r\n");
+    TSrcPage page(
+        nullptr, [&store] { return &store; }, [&folder] { return folder; });
+    page.resize(600, 300);
+    page.show();
+    std::vector<QString> notices;
+    page.OnNotice = [&notices](const QString& text) { notices.push_back(text); };
+
+    const auto offered = [&page](const char* name) {
+        for (const TCompactString& entry : page.Editor()->Completion().Identifiers())
+            if (entry.ToUtf8().rfind(std::string(name) + "\t", 0) == 0)
+                return true;
+        return false;
+    };
+    page.OpenSource("Main.php");
+    EXPECT_TRUE(page.Editor()->Completion().Enabled);
+    EXPECT_TRUE(offered("CalcEngine"));   // another file of the project
+    EXPECT_TRUE(offered("AddDigit"));     // its method
+    EXPECT_TRUE(offered("$total"));       // the open file's own variable
+    EXPECT_TRUE(offered("str_contains")); // the engine's functions
+
+    // A name the open file declares is offered after the save.
+    page.Editor()->SetCaret(0, 3);
+    page.InsertText("function ShowSum() {}\n");
+    std::string error;
+    ASSERT_TRUE(page.SaveFile(error)) << error;
+    EXPECT_TRUE(offered("ShowSum"));
+
+    // Switched off by the setting; other files never complete.
+    page.SetCompletionEnabled(false);
+    EXPECT_FALSE(page.Editor()->Completion().Enabled);
+    page.SetCompletionEnabled(true);
+    page.OpenSource("notes.txt");
+    EXPECT_FALSE(page.Editor()->Completion().Enabled);
+
+    // The find bar: every match of "total" found in turn, with a notice when the search wraps.
+    page.OpenSource("Main.php");
+    page.OpenFind();
+    ASSERT_TRUE(page.FindBar()->isVisible());
+    page.FindBar()->FindEdit()->setText("total");
+    EXPECT_TRUE(page.FindBar()->FindNext());
+    EXPECT_TRUE(page.FindBar()->FindNext());
+    EXPECT_TRUE(page.FindBar()->FindNext());
+    EXPECT_FALSE(notices.empty());
+    page.OpenSource("Missing.php");
+    EXPECT_FALSE(page.FindBar()->isVisible());
+}

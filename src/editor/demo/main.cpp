@@ -2,16 +2,26 @@
 // --select L1:C1-L2:C2 selects from logical line L1, column C1 to line L2, column C2 (0-based) after
 // loading, which the screenshot script uses to show a selection across lines; --no-blink keeps the
 // caret steady.
+// --complete L:C puts the caret on logical line L, column C with PHP completion on (identifiers of the
+// file itself, of the script library folder given with --library DIR, and the engine's functions) and
+// opens the identifier list there. --find TEXT opens the find bar under the editor, marks every match
+// and selects the first one; --replace WITH opens it with the replace row.
 
 #include "AdvEdit.h"
+#include "CodeCmpl.h"
+#include "FindBar.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,22 +46,42 @@ void SelectLines(TAdvancedEditor& editor, int line1, int col1, int line2, int co
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QString file, select;
+    QString file, select, complete, library, find, replace;
+    bool withReplace = false;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--select" && i + 1 < args.size())
             select = args[++i];
-        else if (args[i] == "--no-blink")
+        else if (args[i] == "--complete" && i + 1 < args.size())
+            complete = args[++i];
+        else if (args[i] == "--library" && i + 1 < args.size())
+            library = args[++i];
+        else if (args[i] == "--find" && i + 1 < args.size())
+            find = args[++i];
+        else if (args[i] == "--replace" && i + 1 < args.size()) {
+            replace = args[++i];
+            withReplace = true;
+        } else if (args[i] == "--no-blink")
             QApplication::setCursorFlashTime(0); // a steady caret, for screenshots
         else
             file = args[i];
     }
     if (file.isEmpty()) {
-        std::fprintf(stderr, "usage: scrivel-editor-demo [--select L1:C1-L2:C2] [--no-blink] FILE\n");
+        std::fprintf(stderr,
+                     "usage: scrivel-editor-demo [--select L1:C1-L2:C2] [--complete L:C [--library DIR]] "
+                     "[--find TEXT [--replace WITH]] [--no-blink] FILE\n");
         return 2;
     }
 
-    TAdvancedEditor editor;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window); // owned by the window, like the widgets below
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* editorWidget = new TAdvancedEditor(&window);
+    TAdvancedEditor& editor = *editorWidget;
+    auto* findBar = new TFindBar(&window, editorWidget);
+    layout->addWidget(editorWidget);
+    layout->addWidget(findBar);
     // The look the IDE gives its editor.
     editor.SetColor(clSilver);
     QFont font("Courier New", 12);
@@ -66,8 +96,8 @@ int main(int argc, char** argv) {
     editor.SetBorderStyle(TBorderStyle::None);
     editor.SetGutterWidth(20);
     editor.SetGutterColor(clSilver);
-    editor.resize(1000, 700);
-    editor.setWindowTitle(QString("scrivel-editor-demo - %1").arg(QFileInfo(file).fileName()));
+    window.resize(1000, 700);
+    window.setWindowTitle(QString("scrivel-editor-demo - %1").arg(QFileInfo(file).fileName()));
     try {
         editor.LoadFromFile(file.toLocal8Bit().toStdString());
     } catch (const std::exception& e) {
@@ -79,8 +109,36 @@ int main(int argc, char** argv) {
         if (std::sscanf(select.toLatin1().constData(), "%d:%d-%d:%d", &l1, &c1, &l2, &c2) == 4)
             SelectLines(editor, l1, c1, l2, c2);
     }
-    editor.show();
-    editor.activateWindow();
+    window.show();
+    window.activateWindow();
     editor.setFocus();
+    if (!complete.isEmpty()) {
+        int line = 0, col = 0;
+        if (std::sscanf(complete.toLatin1().constData(), "%d:%d", &line, &col) == 2) {
+            std::vector<TIdentifierSource> sources{TIdentifierSource::Php(file.toLocal8Bit().toStdString())};
+            if (!library.isEmpty())
+                sources.push_back(TIdentifierSource::Library(library.toLocal8Bit().toStdString()));
+            sources.push_back(TIdentifierSource::Engine());
+            SetupPhpCompletion(editor, sources);
+            QTimer::singleShot(300, &editor, [&editor, line, col] {
+                TAdvLines& lines = editor.Lines();
+                const int l = std::clamp(line, 0, std::max(0, lines.Count() - 1));
+                const TCellPos c = lines.LineColToRowCol(l, std::clamp(col, 0, lines.LineLength(l)));
+                editor.Core().MoveCaret(c.Col, c.Row);
+                editor.ExecuteCommand(ecCompleteIdentifier);
+            });
+        }
+    }
+    if (!find.isEmpty()) {
+        QTimer::singleShot(300, findBar, [findBar, find, replace, withReplace] {
+            if (withReplace)
+                findBar->OpenReplace();
+            else
+                findBar->OpenFind();
+            findBar->FindEdit()->setText(find);
+            findBar->ReplaceEdit()->setText(replace);
+            findBar->FindNext();
+        });
+    }
     return app.exec();
 }
