@@ -42,7 +42,7 @@ for entry in "${targets[@]}"; do
     mkdir -p "$build/findings"
     echo "== $name: ${seconds} s"
     (cd "$work" && "$exe" -max_total_time="$seconds" -print_final_stats=1 -timeout=30 -rss_limit_mb=4096 -artifact_prefix="$build/findings/$name-" \
-        "$work" 2>&1) | grep -E "^#[0-9]+ +DONE|^stat::|ERROR|SUMMARY|crash-|timeout-|oom-" || true
+        "$work" 2>&1) | grep -E "^#[0-9]+[[:space:]]+DONE|^stat::|ERROR|SUMMARY|crash-|timeout-|oom-" || true
     merged=$(mktemp -d)
     "$exe" -merge=1 "$merged" "$work" >/dev/null 2>&1 || true
     if [ -n "$(ls -A "$merged")" ]; then

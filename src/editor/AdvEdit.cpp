@@ -878,6 +878,8 @@ void TAdvancedEditor::ViewScrolled(bool vertical, int oldPos, int newPos) {
             // Move the pixels that stay visible; only the uncovered strip is painted.
             const QRect area(TextLeft(), TextTop(), TextWidth(), (VisibleRows() + 1) * lineHeight_);
             viewport()->scroll(0, dy, area);
+            // The gutter is not moved with the text: its numbers and bookmarks are drawn anew.
+            RepaintGutter();
             if (!paintedCaret_.isNull()) {
                 viewport()->update(paintedCaret_);
                 viewport()->update(paintedCaret_.translated(0, dy));
