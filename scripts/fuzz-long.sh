@@ -18,14 +18,14 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 # target  corpus folder (relative to fuzz/)
 targets=(
     "fuzz_inflate zip/corpus_inflate"
-    "fuzz_zip zip/corpus_zip"
-    "fuzz_deflate deflate/corpus"
+    "fuzz_zip zip/corpus_zip_long"
+    "fuzz_deflate deflate/corpus-long"
     "fuzz_xml xml/corpus"
-    "fuzz_ini ini/corpus"
-    "fuzz_editor editor/corpus"
+    "fuzz_ini ini/corpus-long"
+    "fuzz_editor editor/corpus-long"
     "fuzz_highlight highlight/corpus"
     "fuzz_package package/corpus"
-    "fuzz_windows windows/corpus"
+    "fuzz_windows windows/corpus-long"
 )
 export QT_QPA_PLATFORM=offscreen SCRIVEL_UNATTENDED=1
 export LSAN_OPTIONS=suppressions=$root/fuzz/windows/lsan.supp
