@@ -7,7 +7,7 @@
 #   share/scrivel/prjzip/, share/scrivel/cmps/ the sample archives and the window designer's data
 #   share/applications/scrivel.desktop         the desktop entry
 #   share/icons/hicolor/NxN/apps/scrivel.png   its icon (48, 64 and 128 pixels)
-# The IDE finds the loader and data folders from its own place (src/ide/IdeFolders.h), and keeps its
+# The IDE finds the loader and data folders from its own place (src/ide/app/IdeFolders.h), and keeps its
 # settings in the user's configuration folder when it may not write its own folder.
 set(dist ${CMAKE_BINARY_DIR}/dist)
 

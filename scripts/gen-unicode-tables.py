@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Writes src/editor/UniData.inc: the Unicode tables of the code editor's text core.
+"""Writes src/editor/core/UniData.inc: the Unicode tables of the code editor's text core.
 
 The core is plain C++ without Qt, so the few character properties it needs come from compact range
 tables generated here from Python's own Unicode database:
   - word characters: letters (L*), marks (M*) and decimal digits (Nd);
   - simple upper- and lower-case mappings (one code point to one code point; a character whose full
     mapping has more than one code point, like U+00DF to "SS", keeps its own case).
-Usage: scripts/gen-unicode-tables.py [output]   (default: src/editor/UniData.inc beside this script)
+Usage: scripts/gen-unicode-tables.py [output]   (default: src/editor/core/UniData.inc beside this script)
 """
 import os
 import sys
@@ -57,7 +57,7 @@ def case_runs(fn):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "src", "editor", "UniData.inc")
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "src", "editor", "core", "UniData.inc")
     words = word_ranges()
     upper = case_runs(str.upper)
     lower = case_runs(str.lower)

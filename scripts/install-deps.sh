@@ -10,7 +10,7 @@ packages=(
     googletest libgtest-dev libgmock-dev
     zlib1g-dev libdeflate-dev python3 zip unzip dpkg-dev
     xvfb xauth x11-apps x11-utils openbox imagemagick xdotool fonts-dejavu-core fonts-wqy-microhei
-    clang libclang-rt-dev
+    clang libclang-rt-dev ccache
     libqscintilla2-qt6-dev
 )
 

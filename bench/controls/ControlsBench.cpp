@@ -16,9 +16,9 @@
 #include <functional>
 #include <string>
 
-#include "KSCtls.h"
-#include "KSWnd.h"
-#include "XML.h"
+#include "shared/controls/KSCtls.h"
+#include "shared/controls/KSWnd.h"
+#include "shared/xml/XML.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 //
 //     bench_deflate [level...]      levels 1, 6 and 9 when none are given
 
-#include "Deflate.h"
+#include "shared/archive/Deflate.h"
 
 #include <zlib.h>
 

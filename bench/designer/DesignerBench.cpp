@@ -30,12 +30,12 @@
 #include <string>
 #include <vector>
 
-#include "CmpPal.h"
-#include "DesignManager.h"
-#include "KSCtls.h"
-#include "KSWnd.h"
-#include "OI.h"
-#include "WndDsgnr.h"
+#include "designer/ComponentPalette.h"
+#include "designer/DesignManager.h"
+#include "designer/ObjectInspector.h"
+#include "designer/WindowDesigner.h"
+#include "shared/controls/KSCtls.h"
+#include "shared/controls/KSWnd.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 //
 // Usage: bench_coding_aids [lines] [--rounds N]   (offscreen platform unless QT_QPA_PLATFORM is set)
 
-#include "AECmpl.h"
-#include "AECmplList.h"
-#include "AESearch.h"
-#include "AdvEdit.h"
 #include "BenchPhp.h"
-#include "CodeCmpl.h"
+#include "editor/completion/Completion.h"
+#include "editor/completion/CompletionList.h"
+#include "editor/completion/PhpCompletion.h"
+#include "editor/search/EditorSearch.h"
+#include "editor/view/AdvEdit.h"
 
 #include <Qsci/qsciscintilla.h>
 

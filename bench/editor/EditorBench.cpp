@@ -20,9 +20,9 @@
 //                     [--no-highlight] [--highlight-only]
 // (runs with the offscreen platform unless QT_QPA_PLATFORM is set)
 
-#include "AdvEdit.h"
 #include "BenchPhp.h"
-#include "MegaEditor.h"
+#include "editor/MegaEditor.h"
+#include "editor/view/AdvEdit.h"
 
 #if SCRIVEL_HAVE_QSCINTILLA
 #include <Qsci/qscilexerhtml.h>

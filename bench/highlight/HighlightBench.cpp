@@ -8,8 +8,8 @@
 // once when it opens the file: the ratios say how the highlighter's work compares with that pass
 // over the same characters (above 1.0: the highlighter is faster).
 
-#include "HiLiPHP.h"
-#include "TextCodec.h"
+#include "editor/core/TextCodec.h"
+#include "editor/highlight/PhpHighlighter.h"
 
 #include <algorithm>
 #include <chrono>

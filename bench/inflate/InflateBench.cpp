@@ -8,8 +8,8 @@
 // (at least nine) give at least 64 MiB of output per decoder. The decoders take turns within each round, so
 // that a busy machine slows them alike; the best and the median round of each are reported.
 
-#include "CRC32.h"
-#include "Inflate.h"
+#include "shared/archive/CRC32.h"
+#include "shared/archive/Inflate.h"
 
 #include <libdeflate.h>
 #include <zlib.h>

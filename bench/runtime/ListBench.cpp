@@ -20,10 +20,10 @@
 #include <QApplication>
 #include <QListWidget>
 
-#include "Handles.h"
-#include "KSItems.h"
-#include "PhpCore.h"
 #include "RuntimeKit.h"
+#include "platform/Handles.h"
+#include "runtime/engine/PhpCore.h"
+#include "shared/controls/KSItems.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <spawn.h>
 
 #include "BridgeProbe.h"
-#include "SysFuncs.h"
+#include "shared/files/SysFuncs.h"
 
 extern char** environ;
 

@@ -3,8 +3,8 @@
 // Byte 0 chooses the level (0-9); byte 1 the piece size (low 7 bits, 0: one piece) and, with its high
 // bit, whether the rest is repeated past 70,000 bytes so that the window slides and distances reach
 // far back; the rest is the data.
-#include "Deflate.h"
-#include "Inflate.h"
+#include "shared/archive/Deflate.h"
+#include "shared/archive/Inflate.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -10,8 +10,8 @@
 // Input: [flags] [margin] [text length: 2 bytes, big-endian, 12 bits] [text ...] then commands, one byte
 // each; a few commands read one or more bytes after them (a typed character, a click position, a clipboard
 // text).
-#include "AECmd.h"
-#include "EditorCore.h"
+#include "editor/core/AECmd.h"
+#include "editor/core/EditorCore.h"
 
 #include <cstddef>
 #include <cstdint>

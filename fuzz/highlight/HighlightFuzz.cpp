@@ -6,8 +6,8 @@
 //
 // Input: [mode] [text length: 2 bytes, big-endian, 12 bits] [text ...] then commands: one byte, then
 // the bytes the command reads (line index, column, length, text).
-#include "HiLiPHP.h"
-#include "TextCodec.h"
+#include "editor/core/TextCodec.h"
+#include "editor/highlight/PhpHighlighter.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the settings loader, checks every read against a plain scan of the lines,
 // then saves, checks again and loads the saved text.
-#include "KMINI.h"
+#include "ide/project/KestrumIni.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // trailer at the end, the package before it, its string pack; then every entry is fetched as a
 // resource by its name. Whatever the entries claim, a resource is never larger than the bytes given
 // or the resource bound.
-#include "PKZIP.h"
-#include "ResMgr.h"
-#include "StreamPack.h"
+#include "runtime/loader/ResMgr.h"
+#include "shared/archive/PKZIP.h"
+#include "shared/archive/StreamPack.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "KSCtls.h"
-#include "KSWnd.h"
-#include "XML.h"
+#include "shared/controls/KSCtls.h"
+#include "shared/controls/KSWnd.h"
+#include "shared/xml/XML.h"
 
 namespace {
 

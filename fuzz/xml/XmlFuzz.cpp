@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the XML reader, walks the tree, writes it and reads the text back: what the
 // writer wrote must read back to the same text, unless the tree holds an element without a name (the
 // reader makes those from unmatched end tags, and they have no written form of their own).
-#include "XML.h"
+#include "shared/xml/XML.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Any byte string as a DEFLATE stream. The first two bytes choose the output capacity (in units of 16
 // bytes, so that both dropped and written window flushes occur); the rest is the stream.
-#include "Inflate.h"
+#include "shared/archive/Inflate.h"
 
 #include <cstdint>
 #include <cstdlib>

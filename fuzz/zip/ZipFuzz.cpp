@@ -1,6 +1,6 @@
 // Any byte string as a ZIP archive: every entry is listed and extracted, every name looked up. Then an
 // entry is added to the same archive; reading from its local header must give it back.
-#include "PKZIP.h"
+#include "shared/archive/PKZIP.h"
 
 #include <cstdint>
 #include <cstdlib>

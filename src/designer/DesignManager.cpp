@@ -1,14 +1,14 @@
 // The design manager: the designer's three parts and their connections.
 
-#include "DesignManager.h"
+#include "designer/DesignManager.h"
 
 #include <QLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "CmpPal.h"
-#include "OI.h"
-#include "WndDsgnr.h"
+#include "designer/ComponentPalette.h"
+#include "designer/ObjectInspector.h"
+#include "designer/WindowDesigner.h"
 
 namespace {
 

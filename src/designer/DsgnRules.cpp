@@ -1,12 +1,12 @@
 // The window designer's display-free rules: window placement, dropped elements, inspector rows and
 // handler names.
 
-#include "DsgnRules.h"
+#include "designer/DsgnRules.h"
 
 #include <climits>
 #include <optional>
 
-#include "AsciiText.h"
+#include "shared/text/AsciiText.h"
 
 namespace dsgn {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "XML.h"
+#include "shared/xml/XML.h"
 
 namespace dsgn {
 

@@ -1,6 +1,6 @@
 // The designer's undo history: element copies before each edit, restored in place.
 
-#include "DsgnUndo.h"
+#include "designer/DsgnUndo.h"
 
 #include <utility>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "XML.h"
+#include "shared/xml/XML.h"
 
 namespace dsgn {
 

@@ -1,12 +1,12 @@
 // The caption bar and border around a designed window.
 
-#include "WndFrame.h"
+#include "designer/WndFrame.h"
 
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 
-#include "XML.h"
+#include "shared/xml/XML.h"
 
 namespace {
 

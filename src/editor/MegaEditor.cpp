@@ -1,8 +1,8 @@
 // The IDE's code editor: look, one file at a time, highlighter by extension, incremental highlighting.
 
-#include "MegaEditor.h"
+#include "editor/MegaEditor.h"
 
-#include "SafeSave.h"
+#include "shared/files/SafeSave.h"
 
 #include <QFontDatabase>
 

@@ -9,8 +9,8 @@
 // writes a temporary file that replaces the file in one step: a failed save leaves the file as it was
 // and the text in the editor.
 
-#include "AdvEdit.h"
-#include "HiLiPHP.h"
+#include "editor/highlight/PhpHighlighter.h"
+#include "editor/view/AdvEdit.h"
 
 #include <array>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "App.h"
+#include "platform/App.h"
 
 #include <QApplication>
 #include <QWidget>
 
-#include "ProgramPath.h"
+#include "platform/ProgramPath.h"
 
 namespace platform {
 

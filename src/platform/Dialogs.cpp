@@ -1,4 +1,4 @@
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <cstdio>
 
@@ -7,8 +7,8 @@
 #include <QInputDialog>
 #include <QStringList>
 
-#include "App.h"
-#include "Unattended.h"
+#include "platform/App.h"
+#include "platform/Unattended.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "FolderDialog.h"
+#include "platform/FolderDialog.h"
 
 #include <QFileDialog>
 #include <QString>
 
-#include "App.h"
-#include "Unattended.h"
+#include "platform/App.h"
+#include "platform/Unattended.h"
 
 namespace platform {
 

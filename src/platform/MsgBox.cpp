@@ -1,12 +1,12 @@
-#include "MsgBox.h"
+#include "platform/MsgBox.h"
 
 #include <cstdio>
 
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "App.h"
-#include "Unattended.h"
+#include "platform/App.h"
+#include "platform/Unattended.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "Shell.h"
+#include "platform/Shell.h"
 
 #include <cstdio>
 
@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include "App.h"
-#include "Unattended.h"
+#include "platform/App.h"
+#include "platform/Unattended.h"
 
 namespace platform {
 

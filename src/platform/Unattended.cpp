@@ -1,4 +1,4 @@
-#include "Unattended.h"
+#include "platform/Unattended.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -15,15 +15,15 @@
 
 #include <map>
 
-#include "KSCtl_Box.h"
-#include "KSCtl_Button.h"
-#include "KSCtl_Input.h"
-#include "KSCtl_List.h"
-#include "KSCtl_Text.h"
-#include "KSCtls.h"
-#include "KSItems.h"
-#include "KSWnd.h"
 #include "QtTestApp.h"
+#include "shared/controls/KSCtls.h"
+#include "shared/controls/KSItems.h"
+#include "shared/controls/KSWnd.h"
+#include "shared/controls/kinds/KSCtl_Box.h"
+#include "shared/controls/kinds/KSCtl_Button.h"
+#include "shared/controls/kinds/KSCtl_Input.h"
+#include "shared/controls/kinds/KSCtl_List.h"
+#include "shared/controls/kinds/KSCtl_Text.h"
 
 namespace {
 

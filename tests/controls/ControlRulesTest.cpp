@@ -6,9 +6,9 @@
 
 #include <QColor>
 
-#include "KSCtl.h"
-#include "KSCtl_Button.h"
-#include "KSCtl_Text.h"
+#include "shared/controls/KSCtl.h"
+#include "shared/controls/kinds/KSCtl_Button.h"
+#include "shared/controls/kinds/KSCtl_Text.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <QBuffer>
 #include <QPainter>
 
-#include "KSCtl_Box.h"
-#include "KSCtl_Text.h"
-#include "KSCtls.h"
-#include "KSWnd.h"
 #include "QtTestApp.h"
+#include "shared/controls/KSCtls.h"
+#include "shared/controls/KSWnd.h"
+#include "shared/controls/kinds/KSCtl_Box.h"
+#include "shared/controls/kinds/KSCtl_Text.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "CmpPal.h"
-#include "CtlSizer.h"
-#include "DesignManager.h"
-#include "KSWnd.h"
-#include "OI.h"
-#include "WndDsgnr.h"
-#include "WndFrame.h"
-#include "XML.h"
+#include "designer/ComponentPalette.h"
+#include "designer/ControlSizer.h"
+#include "designer/DesignManager.h"
+#include "designer/ObjectInspector.h"
+#include "designer/WindowDesigner.h"
+#include "designer/WndFrame.h"
+#include "shared/controls/KSWnd.h"
+#include "shared/xml/XML.h"
 
 namespace dkit {
 

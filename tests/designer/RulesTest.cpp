@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DsgnRules.h"
+#include "designer/DsgnRules.h"
 
 namespace {
 

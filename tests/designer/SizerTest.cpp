@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "DesignerKit.h"
-#include "KSWnd.h"
+#include "shared/controls/KSWnd.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QWheelEvent>
 
 #include "DesignerKit.h"
-#include "KSWnd.h"
+#include "shared/controls/KSWnd.h"
 
 namespace {
 

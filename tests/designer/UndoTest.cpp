@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DsgnUndo.h"
+#include "designer/DsgnUndo.h"
 
 namespace {
 

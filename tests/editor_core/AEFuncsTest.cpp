@@ -1,4 +1,4 @@
-#include "AEFuncs.h"
+#include "editor/core/AEFuncs.h"
 
 #include "EditorFixture.h"
 

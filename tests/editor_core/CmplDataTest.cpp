@@ -1,9 +1,9 @@
 // Completion data: identifiers with descriptions from PHP source, the script library, window
 // descriptions and the engine's function list; the stock templates expanded by the engine.
 
-#include "CmplData.h"
-#include "AECmpl.h"
 #include "EditorFixture.h"
+#include "editor/completion/Completion.h"
+#include "editor/completion/CompletionData.h"
 
 #include <map>
 #include <string>

@@ -2,7 +2,7 @@
 // string is never wider than the widest code point it took in needs (one byte per code point until one
 // above 255 goes in, two until one beyond the basic plane).
 
-#include "CompactString.h"
+#include "editor/core/CompactString.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The completion engine without a display: a list window and timer recorded by a plain object, the
 // editor's completion hooks forwarded to the engine.
 
-#include "AECmpl.h"
-#include "AEKeys.h"
+#include "editor/completion/Completion.h"
 #include "EditorFixture.h"
+#include "editor/view/AEKeys.h"
 
 namespace {
 

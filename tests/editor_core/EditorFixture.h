@@ -2,7 +2,7 @@
 // A display-free editor for tests: the core with a headless view of 80 x 25 cells. Test texts are
 // written as UTF-8 and compared as UTF-8 (raw bytes give back their byte).
 
-#include "EditorCore.h"
+#include "editor/core/EditorCore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Find, replace and go to line over the editor's lines: matching rules as tables, next and previous
 // with wrap-around, replace-all as one undo step, the caret on a wrapped line.
 
-#include "AESearch.h"
 #include "EditorFixture.h"
+#include "editor/search/EditorSearch.h"
 
 #include <string>
 #include <vector>

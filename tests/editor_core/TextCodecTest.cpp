@@ -1,6 +1,6 @@
 // Lossless decoding of file bytes into lines of code points and back.
 
-#include "TextCodec.h"
+#include "editor/core/TextCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "EditorFixture.h"
 
-#include "TextCodec.h"
+#include "editor/core/TextCodec.h"
 
 #include <string>
 #include <vector>

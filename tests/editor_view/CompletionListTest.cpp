@@ -1,10 +1,10 @@
 // The completion list window on a real editor: the delay timer opens it under the caret, keys and
 // the mouse choose and insert rows, and with the defaults typing never shows it.
 
-#include "AECmpl.h"
-#include "AECmplList.h"
-#include "AdvEdit.h"
-#include "CodeCmpl.h"
+#include "editor/completion/CompletionList.h"
+#include "editor/completion/Completion.h"
+#include "editor/completion/PhpCompletion.h"
+#include "editor/view/AdvEdit.h"
 
 #include "TestApp.h"
 #include <QApplication>

@@ -2,7 +2,7 @@
 // and selects, and painting puts the gutter, margin, text, selection and caret at the cells the
 // layout gives them.
 
-#include "AdvEdit.h"
+#include "editor/view/AdvEdit.h"
 
 #include "TestApp.h"
 #include <QApplication>

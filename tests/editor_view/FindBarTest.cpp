@@ -1,10 +1,10 @@
 // The find bar on a real editor: keys of the bar, the wrap notice, marks on every match on screen,
 // replace and replace-all undone in one step; the go-to-line dialog.
 
-#include "FindBar.h"
-#include "AESearch.h"
-#include "AdvEdit.h"
-#include "GotoLineDlg.h"
+#include "editor/search/FindBar.h"
+#include "editor/search/EditorSearch.h"
+#include "editor/search/GotoLineDlg.h"
+#include "editor/view/AdvEdit.h"
 
 #include "TestApp.h"
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The key map: default bindings, exact shift matching, two-key bindings, and the translation of Qt
 // key codes and modifiers.
 
-#include "AECmd.h"
-#include "AEKeys.h"
+#include "editor/core/AECmd.h"
+#include "editor/view/AEKeys.h"
 
 #include <Qt>
 #include <gtest/gtest.h>

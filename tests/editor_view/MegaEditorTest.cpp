@@ -2,7 +2,7 @@
 // bytes that are not UTF-8), the highlighter picked by extension and kept in step with every edit,
 // read-only mode, going to a line, and the gutter's line numbers.
 
-#include "MegaEditor.h"
+#include "editor/MegaEditor.h"
 
 #include "TestApp.h"
 

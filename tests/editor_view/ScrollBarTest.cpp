@@ -1,7 +1,7 @@
 // The scroll-bar wrapper: range checks, position clamping, scroll codes, and the platform bar it
 // drives.
 
-#include "AESB.h"
+#include "editor/view/EditorScrollBars.h"
 
 #include "TestApp.h"
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 // Helpers of the highlighter tests: a document over a vector of lines, and kinds as digit strings.
 
-#include "HiLiPHP.h"
-#include "TextCodec.h"
+#include "editor/core/TextCodec.h"
+#include "editor/highlight/PhpHighlighter.h"
 
 #include <string>
 #include <string_view>

@@ -11,10 +11,10 @@
 #include <QImage>
 
 #include "IdeTestKit.h"
-#include "KSProject.h"
-#include "LoaderIcon.h"
-#include "PKZIP.h"
-#include "ProjectBuilder.h"
+#include "ide/project/KSProject.h"
+#include "ide/project/ProjectBuilder.h"
+#include "shared/archive/PKZIP.h"
+#include "shared/progdata/LoaderIcon.h"
 
 using namespace idekit;
 namespace fs = std::filesystem;

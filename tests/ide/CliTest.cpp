@@ -11,9 +11,9 @@
 #include <QImage>
 
 #include "IdeTestKit.h"
-#include "LoaderIcon.h"
-#include "PKZIP.h"
-#include "VerInfo.h"
+#include "ide/project/VerInfo.h"
+#include "shared/archive/PKZIP.h"
+#include "shared/progdata/LoaderIcon.h"
 
 using namespace idekit;
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "CodeMgr.h"
+#include "ide/codenav/CodeMgr.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "IdeFolders.h"
 #include "IdeTestKit.h"
+#include "ide/app/IdeFolders.h"
 
 using namespace idekit;
 namespace fs = std::filesystem;

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "IdeTestKit.h"
-#include "KSProject.h"
-#include "NewPrj.h"
-#include "PrjOptions.h"
+#include "ide/dialogs/NewPrj.h"
+#include "ide/dialogs/PrjOptions.h"
+#include "ide/project/KSProject.h"
 
 using namespace idekit;
 namespace fs = std::filesystem;

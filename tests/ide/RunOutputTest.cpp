@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "RunOutput.h"
+#include "ide/window/RunOutput.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "SourceRef.h"
+#include "ide/codenav/SourceRef.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "AppLogic.h"
-#include "AppObjects.h"
 #include "IdeTestKit.h"
-#include "Install.h"
-#include "KMINI.h"
-#include "Startup.h"
-#include "SysFuncs.h"
-#include "XML.h"
+#include "ide/app/AppLogic.h"
+#include "ide/app/AppObjects.h"
+#include "ide/app/Install.h"
+#include "ide/app/Startup.h"
+#include "ide/project/KestrumIni.h"
+#include "shared/files/SysFuncs.h"
+#include "shared/xml/XML.h"
 
 using namespace idekit;
 namespace fs = std::filesystem;

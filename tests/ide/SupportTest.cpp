@@ -11,13 +11,13 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
-#include "ConfigManager.h"
 #include "IdeTestKit.h"
-#include "KMINI.h"
-#include "MultiLog.h"
-#include "NewPrj.h"
-#include "VerInfo.h"
-#include "VersionRecord.h"
+#include "ide/app/ConfigManager.h"
+#include "ide/app/MultiLog.h"
+#include "ide/dialogs/NewPrj.h"
+#include "ide/project/KestrumIni.h"
+#include "ide/project/VerInfo.h"
+#include "shared/progdata/VersionRecord.h"
 
 using namespace idekit;
 

@@ -12,14 +12,14 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "AppObjects.h"
-#include "DesignManager.h"
-#include "DsgnPage.h"
-#include "KSProject.h"
-#include "LogView.h"
-#include "SrcPage.h"
 #include "UiKit.h"
-#include "WndDsgnr.h"
+#include "designer/DesignManager.h"
+#include "designer/WindowDesigner.h"
+#include "ide/app/AppObjects.h"
+#include "ide/project/KSProject.h"
+#include "ide/window/DsgnPage.h"
+#include "ide/window/LogView.h"
+#include "ide/window/SrcPage.h"
 
 using uikit::ReadFile;
 using uikit::WriteFile;

@@ -9,16 +9,16 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "AppObjects.h"
-#include "DesignManager.h"
-#include "DsgnPage.h"
-#include "KSProject.h"
-#include "KSWnd.h"
-#include "OI.h"
-#include "SrcPage.h"
 #include "UiKit.h"
-#include "WndDsgnr.h"
-#include "XML.h"
+#include "designer/DesignManager.h"
+#include "designer/ObjectInspector.h"
+#include "designer/WindowDesigner.h"
+#include "ide/app/AppObjects.h"
+#include "ide/project/KSProject.h"
+#include "ide/window/DsgnPage.h"
+#include "ide/window/SrcPage.h"
+#include "shared/controls/KSWnd.h"
+#include "shared/xml/XML.h"
 
 using uikit::ReadFile;
 using uikit::WriteFile;

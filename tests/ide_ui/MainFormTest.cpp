@@ -11,16 +11,16 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 
-#include "AppObjects.h"
-#include "DesignManager.h"
-#include "DsgnPage.h"
-#include "KSProject.h"
-#include "MegaEditor.h"
-#include "OI.h"
-#include "PrjList.h"
-#include "SrcPage.h"
 #include "UiKit.h"
-#include "WndDsgnr.h"
+#include "designer/DesignManager.h"
+#include "designer/ObjectInspector.h"
+#include "designer/WindowDesigner.h"
+#include "editor/MegaEditor.h"
+#include "ide/app/AppObjects.h"
+#include "ide/dialogs/PrjList.h"
+#include "ide/project/KSProject.h"
+#include "ide/window/DsgnPage.h"
+#include "ide/window/SrcPage.h"
 
 using uikit::Exists;
 using uikit::ReadFile;

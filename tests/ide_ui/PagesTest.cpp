@@ -10,18 +10,18 @@
 #include <QTest>
 #include <QTimer>
 
-#include "AECmpl.h"
-#include "About.h"
-#include "AppObjects.h"
-#include "Config.h"
-#include "ConfigManager.h"
-#include "FindBar.h"
-#include "KMINI.h"
-#include "MegaEditor.h"
-#include "PrjList.h"
-#include "SrcPage.h"
 #include "UiKit.h"
-#include "VerInfo.h"
+#include "editor/MegaEditor.h"
+#include "editor/completion/Completion.h"
+#include "editor/search/FindBar.h"
+#include "ide/app/AppObjects.h"
+#include "ide/app/Config.h"
+#include "ide/app/ConfigManager.h"
+#include "ide/dialogs/About.h"
+#include "ide/dialogs/PrjList.h"
+#include "ide/project/KestrumIni.h"
+#include "ide/project/VerInfo.h"
+#include "ide/window/SrcPage.h"
 
 using uikit::ReadFile;
 using uikit::WriteFile;

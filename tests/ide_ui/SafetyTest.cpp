@@ -13,12 +13,12 @@
 #include <QStatusBar>
 #include <QTest>
 
-#include "AppObjects.h"
-#include "KSProject.h"
-#include "LoaderIcon.h"
-#include "PrjList.h"
-#include "SrcPage.h"
 #include "UiKit.h"
+#include "ide/app/AppObjects.h"
+#include "ide/dialogs/PrjList.h"
+#include "ide/project/KSProject.h"
+#include "ide/window/SrcPage.h"
+#include "shared/progdata/LoaderIcon.h"
 
 using uikit::Exists;
 using uikit::ReadFile;

@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <string>
 
-#include "App.h"
-#include "AppObjects.h"
-#include "Main.h"
-#include "MainWindowFactory.h"
-#include "MegaEditor.h"
 #include "SaveAllKit.h"
-#include "SrcPage.h"
-#include "Startup.h"
+#include "editor/MegaEditor.h"
+#include "ide/app/AppObjects.h"
+#include "ide/app/Startup.h"
+#include "ide/window/Main.h"
+#include "ide/window/MainWindowFactory.h"
+#include "ide/window/SrcPage.h"
+#include "platform/App.h"
 
 int main(int argc, char** argv) {
     if (argc != 2)

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "KMINI.h"
-#include "XML.h"
+#include "ide/project/KestrumIni.h"
+#include "shared/xml/XML.h"
 
 namespace saveallkit {
 

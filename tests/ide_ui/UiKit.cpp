@@ -7,9 +7,9 @@
 
 #include <QApplication>
 
-#include "MainWindowFactory.h"
-#include "MegaEditor.h"
-#include "SrcPage.h"
+#include "editor/MegaEditor.h"
+#include "ide/window/MainWindowFactory.h"
+#include "ide/window/SrcPage.h"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "Main.h"
-#include "Startup.h"
+#include "ide/app/Startup.h"
+#include "ide/window/Main.h"
 
 namespace uikit {
 

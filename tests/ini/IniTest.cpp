@@ -1,4 +1,4 @@
-#include "KMINI.h"
+#include "ide/project/KestrumIni.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <functional>
 
-#include "App.h"
-#include "MsgBox.h"
-#include "Shell.h"
-#include "Unattended.h"
+#include "platform/App.h"
+#include "platform/MsgBox.h"
+#include "platform/Shell.h"
+#include "platform/Unattended.h"
 
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;

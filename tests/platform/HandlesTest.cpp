@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 
-#include "App.h"
-#include "Handles.h"
+#include "platform/App.h"
+#include "platform/Handles.h"
 
 using platform::Handle;
 using platform::MsgParam;

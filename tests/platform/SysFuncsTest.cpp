@@ -15,8 +15,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "App.h"
-#include "SysFuncs.h"
+#include "platform/App.h"
+#include "shared/files/SysFuncs.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "KMC.h"
+#include "runtime/classes/KMC.h"
 
 namespace rtkit {
 

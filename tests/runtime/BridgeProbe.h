@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "PhpCore.h"
 #include "RuntimeKit.h"
+#include "runtime/engine/PhpCore.h"
 
 namespace rtkit {
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "BridgeProbe.h"
-#include "GuiModule.h"
-#include "KMC_GuiClass.h"
+#include "runtime/classes/KMC_GuiClass.h"
+#include "runtime/gui/GuiModule.h"
 
 using namespace rtkit;
 using ::testing::ElementsAre;

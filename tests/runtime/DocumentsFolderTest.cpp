@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "RuntimeKit.h"
-#include "SysFuncs.h"
+#include "shared/files/SysFuncs.h"
 
 using namespace rtkit;
 

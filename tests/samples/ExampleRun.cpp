@@ -18,10 +18,10 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "App.h"
-#include "GuiLink.h"
-#include "KSWnd.h"
-#include "PhpCore.h"
+#include "platform/App.h"
+#include "runtime/engine/PhpCore.h"
+#include "runtime/gui/GuiLink.h"
+#include "shared/controls/KSWnd.h"
 
 namespace {
 

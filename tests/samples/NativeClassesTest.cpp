@@ -21,13 +21,13 @@
 #include <QScreen>
 #include <QTest>
 
-#include "Debug.h"
-#include "Handles.h"
-#include "KSCtl.h"
-#include "KSCtls.h"
-#include "KSWnd.h"
-#include "PhpCore.h"
 #include "RuntimeKit.h"
+#include "platform/Handles.h"
+#include "runtime/engine/PhpCore.h"
+#include "runtime/gui/Debug.h"
+#include "shared/controls/KSCtl.h"
+#include "shared/controls/KSCtls.h"
+#include "shared/controls/KSWnd.h"
 
 using namespace rtkit;
 using ::testing::ElementsAre;

@@ -9,9 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "KSProject.h"
-#include "ProjectBuilder.h"
 #include "RuntimeKit.h"
+#include "ide/project/KSProject.h"
+#include "ide/project/ProjectBuilder.h"
 
 using namespace rtkit;
 using ::testing::Contains;

@@ -1,4 +1,4 @@
-#include "XML.h"
+#include "shared/xml/XML.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "CRC32.h"
-#include "StreamPack.h"
+#include "shared/archive/CRC32.h"
 #include "ZipTestUtil.h"
+#include "shared/archive/StreamPack.h"
 
 #include <gtest/gtest.h>
 

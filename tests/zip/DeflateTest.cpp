@@ -3,8 +3,8 @@
 // code lengths stay within DEFLATE's limits when the counts are skewed; the chosen block kinds keep
 // the output small.
 
-#include "Deflate.h"
-#include "Inflate.h"
+#include "shared/archive/Deflate.h"
+#include "shared/archive/Inflate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Inflate.h"
+#include "shared/archive/Inflate.h"
 #include "ZipTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "PKZIP.h"
-#include "CRC32.h"
+#include "shared/archive/PKZIP.h"
 #include "ZipTestUtil.h"
+#include "shared/archive/CRC32.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "StreamPack.h"
+#include "shared/archive/StreamPack.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 // opens the identifier list there. --find TEXT opens the find bar under the editor, marks every match
 // and selects the first one; --replace WITH opens it with the replace row.
 
-#include "AdvEdit.h"
-#include "CodeCmpl.h"
-#include "FindBar.h"
+#include "editor/completion/PhpCompletion.h"
+#include "editor/search/FindBar.h"
+#include "editor/view/AdvEdit.h"
 
 #include <QApplication>
 #include <QFileInfo>

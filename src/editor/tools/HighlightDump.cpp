@@ -5,8 +5,8 @@
 // Without an option the mode follows the file's extension the way the editor picks its highlighter;
 // a file that gets no highlighter prints kind 0 for every character (it shows in one colour).
 
-#include "HiLiPHP.h"
-#include "TextCodec.h"
+#include "editor/core/TextCodec.h"
+#include "editor/highlight/PhpHighlighter.h"
 
 #include <cerrno>
 #include <cstdio>

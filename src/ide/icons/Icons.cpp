@@ -1,4 +1,4 @@
-#include "Icons.h"
+#include "ide/icons/Icons.h"
 
 #include <cmath>
 #include <numbers>

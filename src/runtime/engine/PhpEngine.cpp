@@ -27,8 +27,8 @@ extern "C" {
 #include <zend_observer.h>
 }
 
-#include "../EngineApi.h"
-#include "PhpHlp.h"
+#include "runtime/engine/EngineApi.h"
+#include "runtime/engine/PhpHlp.h"
 
 #define SCRIVEL_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,4 +1,4 @@
-#include "PhpHlp.h"
+#include "runtime/engine/PhpHlp.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 
 #include <php.h>
 
-#include "../EngineApi.h"
+#include "runtime/engine/EngineApi.h"
 
 namespace runtime::engine {
 

@@ -1,0 +1,95 @@
+#include "ide/app/CommandLine.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+#include "ide/app/AppLogic.h"
+#include "ide/app/AppObjects.h"
+#include "ide/project/KestrumIni.h"
+#include "shared/files/SysFuncs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+} // namespace
+
+bool IsCommandLine(const std::vector<std::string>& args) {
+    return !args.empty() && (args[0] == "--build" || args[0] == "--run");
+}
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const std::string& loaderFolder) {
+    bool standalone = false;
+    std::vector<std::string> files;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--standalone")
+            standalone = true;
+        else
+            files.push_back(args[i]);
+    }
+    if (files.size() != 1 || !IsCommandLine(args)) {
+        err << "Usage: Scrivel --build [--standalone] FILE.ksp | --run [--standalone] FILE.ksp\n";
+        return 2;
+    }
+    const bool run = args[0] == "--run";
+    const std::string file = files.front();
+
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+        err << "Scrivel: cannot open project \"" << file << "\": it is a folder\n";
+        return 1;
+    }
+    if (std::ifstream probe(file, std::ios::binary); !probe) {
+        err << "Scrivel: cannot open project \"" << file << "\": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+
+    TSystemFunctions sys;
+    TKestrumINI settings; // the IDE's own settings are neither read nor changed
+    TAppObjects objects(settings, {});
+    TAppLogic logic(objects, sys);
+    if (!loaderFolder.empty())
+        logic.SetLoaderFolder(loaderFolder);
+    std::string firstError;
+    auto report = [&](const std::string& text) {
+        err << "Scrivel: " << OneLine(text) << "\n";
+        if (firstError.empty())
+            firstError = text;
+    };
+    logic.SetAlertReporter(report);
+    logic.SetErrorReporter(report);
+
+    logic.OpenProject(fs::absolute(file, ec).lexically_normal().string());
+    if (!firstError.empty()) // the project was refused in part (a window file outside its folder)
+        return 1;
+    if (!logic.SaveProject() || !logic.Build(standalone) || !logic.SaveProject())
+        return 1;
+    for (const std::string& note : logic.BuildNotes())
+        err << "Scrivel: " << OneLine(note) << "\n";
+    if (!run) {
+        out << logic.ProgramPath() << "\n";
+        return 0;
+    }
+    if (!logic.Run())
+        return 1;
+    out << logic.RunLog();
+    out.flush();
+    for (const std::string& line : logic.RunDiagnostics())
+        err << line << "\n";
+    const TRunOutcome& outcome = logic.RunOutcome();
+    if (!outcome.Started)
+        err << "Scrivel: the program " << logic.ProgramPath() << " could not be started\n";
+    err.flush();
+    return outcome.ShellStatus();
+}

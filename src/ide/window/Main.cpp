@@ -1,0 +1,1252 @@
+#include "ide/window/Main.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileSystemWatcher>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyleOptionTab>
+#include <QStylePainter>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "ide/app/AppObjects.h"
+#include "ide/app/Config.h"
+#include "ide/app/ConfigManager.h"
+#include "ide/app/Trash.h"
+#include "ide/codenav/CodeMgr.h"
+#include "ide/codenav/SourceRef.h"
+#include "ide/dialogs/About.h"
+#include "ide/dialogs/NewPrj.h"
+#include "ide/dialogs/PrjList.h"
+#include "ide/icons/Icons.h"
+#include "ide/project/KSProject.h"
+#include "ide/window/DsgnPage.h"
+#include "ide/window/LogView.h"
+#include "ide/window/MainWindowFactory.h"
+#include "ide/window/RunOutput.h"
+#include "ide/window/SrcPage.h"
+#include "platform/App.h"
+#include "platform/Unattended.h"
+#include "shared/files/SafeSave.h"
+#include "shared/files/SysFuncs.h"
+#include "shared/text/AsciiText.h"
+#include "shared/text/Diag.h"
+
+namespace fs = std::filesystem;
+
+namespace mainrules {
+
+namespace {} // namespace
+
+std::string Extension(const std::string& tabText) {
+    const auto dot = tabText.rfind('.');
+    const auto slash = tabText.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && slash > dot))
+        return {};
+    return tabText.substr(dot);
+}
+
+TPage PageForTab(const std::string& tabText) {
+    const std::string ext = ascii::Lower(Extension(tabText));
+    if (ascii::Lower(tabText) == "projects")
+        return kWelcomePage;
+    if (ext == ".php")
+        return kSourcePage;
+    if (ext == ".ksp")
+        return kProjectPage;
+    return kDesignerPage;
+}
+
+unsigned TabTextColour(int index, const std::string& tabText) {
+    constexpr unsigned black = 0x000000, teal = 0x808000, purple = 0x800080;
+    if (index == 0)
+        return black;
+    const std::string ext = ascii::Lower(Extension(tabText));
+    if (ext == ".ksp")
+        return black;
+    if (ext == ".php")
+        return purple;
+    return teal;
+}
+
+std::string ProjectCaption(const std::string& projectFile, const std::string& selectedTab) {
+    const auto slash = projectFile.rfind('/');
+    const std::string name = slash == std::string::npos ? projectFile : projectFile.substr(slash + 1);
+    return "Scrivel - Project " + name + " - " + selectedTab;
+}
+
+int FindText(const std::vector<std::string>& texts, const std::string& text) {
+    int found = -1;
+    const std::string wanted = ascii::Lower(text);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (ascii::Lower(texts[i]) == wanted)
+            found = static_cast<int>(i);
+    return found;
+}
+
+std::string NewWindowId(const std::function<bool(const std::string&)>& taken) {
+    for (int n = 1;; ++n) {
+        char id[32];
+        std::snprintf(id, sizeof id, "NewWnd%.2d", n);
+        if (!taken(id))
+            return id;
+    }
+}
+
+std::string NewWindowClassText(const std::string& id) {
+    return "<?php\r\n\r\nclass " + id + " extends Win32Wnd{}\r\n?>";
+}
+
+} // namespace mainrules
+
+namespace {
+
+QColor FromColourValue(unsigned value) {
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                  static_cast<int>((value >> 16) & 0xFF));
+}
+
+// Named colours of the window's panels, as colour values (red in the lowest byte).
+constexpr unsigned kCream = 13430510; // the title panel and the option grid
+constexpr unsigned kMoneyGreen = 0xC0DCC0;
+constexpr unsigned kSkyBlue = 0xF0CAA6;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+void Paint(QWidget* widget, unsigned colour, QPalette::ColorRole role = QPalette::Window) {
+    QPalette pal = widget->palette();
+    pal.setColor(role, FromColourValue(colour));
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+// ---- tabs -------------------------------------------------------------------------------------------
+
+QColor TMainTabs::TextColour(int index) const {
+    return FromColourValue(mainrules::TabTextColour(index, tabText(index).toStdString()));
+}
+
+QSize TMainTabs::tabSizeHint(int index) const {
+    QSize size = QTabBar::tabSizeHint(index);
+    size.setWidth(fontMetrics().horizontalAdvance(tabText(index)) + 24);
+    return size;
+}
+
+void TMainTabs::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    // The selected tab is drawn last, so that it lies over its neighbours as the style expects.
+    auto drawTab = [&](int index) {
+        QStyleOptionTab option;
+        initStyleOption(&option, index);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_TabBarTabShape, option);
+        const QRect r = tabRect(index);
+        const int left = r.left() + 4 + (index == currentIndex() ? 4 : 0);
+        const int top = r.top() + std::max(3, (r.height() - fontMetrics().height()) / 2);
+        painter.setPen(TextColour(index));
+        painter.drawText(QRect(left, top, r.right() - left, r.bottom() - top), Qt::AlignLeft | Qt::AlignTop,
+                         tabText(index));
+    };
+    for (int i = 0; i < count(); ++i)
+        if (i != currentIndex())
+            drawTab(i);
+    if (currentIndex() >= 0)
+        drawTab(currentIndex());
+}
+
+// ---- option grid ------------------------------------------------------------------------------------
+
+TValueGrid::TValueGrid(QWidget* parent) : QTableWidget(0, 2, parent) {
+    setObjectName("vlePrj");
+    setHorizontalHeaderLabels({"Option", "Value"});
+    verticalHeader()->hide();
+    horizontalHeader()->resizeSection(0, 147);
+    horizontalHeader()->resizeSection(1, 184);
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setAlternatingRowColors(false);
+    Paint(this, kCream, QPalette::Base);
+    // Values are what can be edited: a click on an option's caption moves to its value.
+    connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
+        if (row >= 0 && column == 0)
+            setCurrentCell(row, 1);
+    });
+    // An edited value counts however its editor was left (Enter, a click elsewhere, a tab change).
+    // Filling the grid blocks the signal, so only the user's edits arrive here.
+    connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* changed) {
+        if (!changed || changed->column() != 1 || !OnValueEdited)
+            return;
+        const QTableWidgetItem* key = item(changed->row(), 0);
+        if (key)
+            OnValueEdited(key->text().toStdString(), changed->text().toStdString());
+    });
+}
+
+void TValueGrid::CommitEdit() {
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    // Leaving the cell makes the view hand the editor's text to the cell and close the editor.
+    const QModelIndex current = currentIndex();
+    setCurrentIndex(QModelIndex());
+    setCurrentIndex(current);
+}
+
+void TValueGrid::SetRows(const std::vector<TOptionRow>& rows) {
+    const int current = currentRow();
+    setUpdatesEnabled(false);
+    blockSignals(true);
+    clearContents();
+    setRowCount(static_cast<int>(rows.size()));
+    for (int row = 0; row < rowCount(); ++row) {
+        const TOptionRow& data = rows[static_cast<std::size_t>(row)];
+        const bool separator = data.Key.find_first_not_of(' ') == std::string::npos;
+        auto* key = new QTableWidgetItem(Q(data.Key));
+        key->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        auto* value = new QTableWidgetItem(Q(data.Value));
+        value->setFlags(separator ? Qt::ItemIsEnabled
+                                  : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        setItem(row, 0, key);
+        setItem(row, 1, value);
+    }
+    if (current >= 0 && current < rowCount())
+        setCurrentCell(current, 1);
+    blockSignals(false);
+    setUpdatesEnabled(true);
+}
+
+std::string TValueGrid::CurrentKey() const {
+    const QTableWidgetItem* key = item(currentRow(), 0);
+    return key ? key->text().toStdString() : std::string();
+}
+
+std::string TValueGrid::Value(const std::string& key) const {
+    const QString wanted = Q(key);
+    for (int row = 0; row < rowCount(); ++row) {
+        const QTableWidgetItem* k = item(row, 0);
+        if (k && k->text() == wanted) {
+            const QTableWidgetItem* v = item(row, 1);
+            return v ? v->text().toStdString() : std::string();
+        }
+    }
+    return {};
+}
+
+void TValueGrid::keyReleaseEvent(QKeyEvent* event) {
+    QTableWidget::keyReleaseEvent(event);
+    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || event->isAutoRepeat() ||
+        !OnEnterReleased)
+        return;
+    // The Enter that closed a cell editor hands the typed text to the grid in a queued call: deliver
+    // it first, so the row is applied with what was typed.
+    QCoreApplication::sendPostedEvents(itemDelegate(), QEvent::MetaCall);
+    OnEnterReleased();
+}
+
+// ---- main window ------------------------------------------------------------------------------------
+
+TMainForm::TMainForm(TAppObjects& objects, TAppLogic& logic) : objects_(objects), logic_(logic) {
+    setObjectName("MainForm");
+    setWindowTitle("Scrivel");
+    setWindowIcon(ideicons::Icon(ideicons::TIcon::App));
+    resize(1000, 700);
+
+    BuildActions();
+    BuildMenusAndToolbar();
+    statusBar()->setObjectName("StatusBar1");
+
+    // The tab control with the notebook of the four pages inside it.
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(2, 4, 2, 2);
+    layout->setSpacing(0);
+    tcMain_ = new TMainTabs(central);
+    tcMain_->setObjectName("tcMain");
+    tcMain_->setExpanding(false);
+    tcMain_->setDocumentMode(false);
+    tcMain_->setDrawBase(true);
+    layout->addWidget(tcMain_);
+    auto* frame = new QFrame(central);
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(4, 4, 4, 4);
+    nbWsp_ = new QStackedWidget(frame);
+    nbWsp_->setObjectName("nbWsp");
+    frameLayout->addWidget(nbWsp_);
+    layout->addWidget(frame, 1);
+    setCentralWidget(central);
+
+    nbWsp_->addWidget(BuildWelcomePage());
+    nbWsp_->addWidget(BuildProjectPage());
+    srcPage_ = new TSrcPage(
+        nbWsp_, [this] { return &objects_.Project().Store; },
+        [this] { return objects_.Project().PrjPath(); });
+    nbWsp_->addWidget(srcPage_);
+    srcPage_->OnNotice = [this](const QString& text) { Status(text); };
+    // Completion in PHP files is on unless the settings file says "[Editor] Completion=0".
+    srcPage_->SetCompletionEnabled(objects_.Settings().ReadString("Editor.Completion") != "0");
+    dsgnPage_ = new TDsgnPage(
+        nbWsp_, {Action("aSaveAll"), Action("aNewWnd"), Action("aMoveLock")},
+        [this] { return objects_.Project().Windows.Root(); },
+        [this](const std::string& name) { return objects_.Project().ReadFile(name); });
+    dsgnPage_->OnHandlerRequest = [this](const std::string& windowId, const std::string& handler) {
+        AnswerHandlerRequest(windowId, handler);
+    };
+    nbWsp_->addWidget(dsgnPage_);
+
+    mmLog_->clear();
+    options_ = std::make_unique<TPrjOptions>(objects_.Project(), vlePrj_);
+    vlePrj_->OnEnterReleased = [this] { options_->ApplyRow(&logic_); };
+    vlePrj_->OnValueEdited = [this](const std::string& key, const std::string& value) {
+        options_->ApplyValue(key, value, &logic_);
+    };
+    srcPage_->AskReload = [this](const std::string& text) {
+        return logic_.Ask(TAppLogic::TQuestion::ReloadOrKeepMine, text);
+    };
+
+    // Files of the open project that another program changes are looked at shortly after the change
+    // (editors often write a file in several steps).
+    watcher_ = new QFileSystemWatcher(this);
+    diskTimer_ = new QTimer(this);
+    diskTimer_->setSingleShot(true);
+    diskTimer_->setInterval(300);
+    connect(diskTimer_, &QTimer::timeout, this, [this] { CheckOutsideEdits(); });
+    connect(watcher_, &QFileSystemWatcher::fileChanged, diskTimer_, qOverload<>(&QTimer::start));
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, diskTimer_, qOverload<>(&QTimer::start));
+    connect(tcMain_, &QTabBar::currentChanged, this, [this](int) {
+        if (!changingTabs_)
+            TabChange();
+    });
+
+    logic_.SetView(this);
+    SetTabs({"Projects"}, 0);
+    nbWsp_->setCurrentIndex(mainrules::kWelcomePage);
+    RefreshProjectView();
+}
+
+TMainForm::~TMainForm() {
+    if (logic_.View() == this)
+        logic_.SetView(nullptr);
+}
+
+QAction* TMainForm::MakeAction(const char* name, const char* caption, const char* hint,
+                               const QKeySequence& shortcut, ideicons::TIcon icon,
+                               void (TMainForm::*slot)()) {
+    auto* action = new QAction(ideicons::Icon(icon), caption, this);
+    action->setObjectName(name);
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    connect(action, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+    actions_.push_back(action);
+    return action;
+}
+
+QAction* TMainForm::Action(const std::string& name) const {
+    for (QAction* action : actions_)
+        if (action->objectName().toStdString() == name)
+            return action;
+    return nullptr;
+}
+
+void TMainForm::BuildActions() {
+    using ideicons::TIcon;
+    MakeAction("aNew", "New Project", "New Project", QKeySequence("Ctrl+N"), TIcon::NewProject,
+               &TMainForm::NewProject);
+    MakeAction("aOpenPrj", "Open Project...", "Open Project", QKeySequence("Ctrl+O"), TIcon::OpenProject,
+               &TMainForm::OpenProjectDialog);
+    MakeAction("aSaveAll", "Save All", "Save All", QKeySequence("Ctrl+S"), TIcon::SaveAll,
+               &TMainForm::SaveAll);
+    MakeAction("aExit", "Exit", "Exit", QKeySequence("Alt+X"), TIcon::Exit, &TMainForm::Exit);
+    MakeAction("aNewWnd", "New Window", "New Window", QKeySequence(), TIcon::NewWindow,
+               &TMainForm::NewWindow);
+    MakeAction("aRemWnd", "Remove Window", "Remove Window", QKeySequence(), TIcon::RemoveWindow,
+               &TMainForm::RemoveWindow);
+    QAction* lock = MakeAction("aMoveLock", "Move Lock", "Move Lock", QKeySequence(), TIcon::MoveLock,
+                               &TMainForm::ToggleMoveLock);
+    lock->setCheckable(true);
+    MakeAction("aRun", "Run", "Run Project", QKeySequence("F5"), TIcon::Run, &TMainForm::RunProject);
+    MakeAction("aConfig", "Configuration...", "Builder configuration...", QKeySequence("F10"), TIcon::Config,
+               &TMainForm::Configuration);
+    MakeAction("aAbout", "About", "About", QKeySequence(), TIcon::About, &TMainForm::About);
+    // Go to Line has no picture: it lives in the menu only.
+    auto* goToLine = new QAction("Go to Line...", this);
+    goToLine->setObjectName("aGoToLine");
+    goToLine->setToolTip("Go to Line");
+    goToLine->setStatusTip("Go to Line");
+    goToLine->setShortcut(QKeySequence("Ctrl+G"));
+    connect(goToLine, &QAction::triggered, this, [this] { GoToLineDialog(); });
+    actions_.push_back(goToLine);
+    // Find and Replace open the bar below the source page's editor.
+    const auto searchAction = [this](const char* name, const char* text, const char* keys, auto open) {
+        auto* action = new QAction(text, this);
+        action->setObjectName(name);
+        action->setStatusTip(QString(text).remove("..."));
+        action->setShortcut(QKeySequence(keys));
+        connect(action, &QAction::triggered, this, [this, open] {
+            if (PageIndex() == mainrules::kSourcePage && srcPage_->HoldsFile())
+                (srcPage_->*open)();
+        });
+        actions_.push_back(action);
+    };
+    searchAction("aFind", "Find...", "Ctrl+F", &TSrcPage::OpenFind);
+    searchAction("aReplace", "Replace...", "Ctrl+H", &TSrcPage::OpenReplace);
+}
+
+void TMainForm::BuildMenusAndToolbar() {
+    QMenuBar* menu = menuBar();
+    menu->setObjectName("MainMenu1");
+    QMenu* file = menu->addMenu("File");
+    file->addAction(Action("aNew"));
+    file->addSeparator();
+    file->addAction(Action("aOpenPrj"));
+    file->addSeparator();
+    file->addAction(Action("aSaveAll"));
+    file->addSeparator();
+    file->addAction(Action("aExit"));
+    QMenu* project = menu->addMenu("Project");
+    project->addAction(Action("aNewWnd"));
+    project->addAction(Action("aRemWnd"));
+    QMenu* search = menu->addMenu("Search");
+    search->addAction(Action("aFind"));
+    search->addAction(Action("aReplace"));
+    search->addSeparator();
+    search->addAction(Action("aGoToLine"));
+    menu->addMenu("Run")->addAction(Action("aRun"));
+    menu->addMenu("Tools")->addAction(Action("aConfig"));
+    menu->addMenu("Help")->addAction(Action("aAbout"));
+
+    QToolBar* bar = addToolBar("ToolBar1");
+    bar->setObjectName("ToolBar1");
+    bar->setMovable(false);
+    bar->setIconSize(QSize(24, 24));
+    const char* const groups[][3] = {{"aNew", nullptr, nullptr},          {"aOpenPrj", "aSaveAll", nullptr},
+                                     {"aNewWnd", "aRemWnd", "aMoveLock"}, {"aRun", nullptr, nullptr},
+                                     {"aConfig", nullptr, nullptr},       {"aAbout", nullptr, nullptr}};
+    bool first = true;
+    for (const auto& group : groups) {
+        if (!first)
+            bar->addSeparator();
+        first = false;
+        for (const char* name : group)
+            if (name)
+                bar->addAction(Action(name));
+    }
+}
+
+QWidget* TMainForm::BuildWelcomePage() {
+    auto* page = new QWidget;
+    page->setObjectName("Welcome");
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* splitter = new QSplitter(Qt::Horizontal, page);
+    layout->addWidget(splitter);
+
+    auto* left = new QWidget(splitter);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(0);
+    auto* header = new QLabel("Available projects:", left);
+    header->setObjectName("pnProjectsHeader");
+    QFont headerFont = header->font();
+    headerFont.setBold(true);
+    header->setFont(headerFont);
+    header->setMargin(6);
+    Paint(header, kMoneyGreen);
+    leftLayout->addWidget(header);
+    auto* lbProjects = new QFrame(left);
+    lbProjects->setObjectName("lbProjects");
+    leftLayout->addWidget(lbProjects, 1);
+    projectList_ = new TProjectList(
+        lbProjects, [this] { return objects_.ProjectsFolder(); },
+        [this] { return objects_.Project().FileName(); });
+    projectList_->OnClickRequest = [this](const std::string& name) { ShowInfo(name); };
+    projectList_->OnDblClickRequest = [this](const std::string& name) { OpenListedProject(name); };
+
+    auto* right = new QFrame(splitter);
+    right->setObjectName("pnPrjInfo");
+    right->setFrameShape(QFrame::Panel);
+    right->setFrameShadow(QFrame::Sunken);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(1, 1, 1, 1);
+    wbPrjInfo_ = new QTextBrowser(right);
+    wbPrjInfo_->setObjectName("wbPrjInfo");
+    wbPrjInfo_->setOpenExternalLinks(true);
+    rightLayout->addWidget(wbPrjInfo_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(6, 6, 6, 6);
+    buttons->addStretch(1);
+    auto* open = new QPushButton("Open project", right);
+    open->setObjectName("btnOpenProject");
+    connect(open, &QPushButton::clicked, this, [this] { OpenInfoProject(); });
+    buttons->addWidget(open);
+    rightLayout->addLayout(buttons);
+
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({520, 480});
+    return page;
+}
+
+QWidget* TMainForm::BuildProjectPage() {
+    auto* page = new QWidget;
+    page->setObjectName("Project");
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    auto* settings = new QWidget(page);
+    auto* settingsLayout = new QVBoxLayout(settings);
+    settingsLayout->setContentsMargins(0, 0, 0, 0);
+    settingsLayout->addWidget(new QLabel("Project settings:", settings));
+    pnTitle_ = new QLabel("PROJECT", settings);
+    pnTitle_->setObjectName("pnTitle");
+    pnTitle_->setAlignment(Qt::AlignCenter);
+    pnTitle_->setFrameShape(QFrame::Panel);
+    pnTitle_->setFrameShadow(QFrame::Raised);
+    pnTitle_->setMinimumHeight(34);
+    QFont titleFont = pnTitle_->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    pnTitle_->setFont(titleFont);
+    Paint(pnTitle_, kCream);
+    settingsLayout->addWidget(pnTitle_);
+    vlePrj_ = new TValueGrid(settings);
+    settingsLayout->addWidget(vlePrj_, 1);
+    settings->setMinimumWidth(360);
+    settings->setMaximumWidth(460);
+
+    auto* logBox = new QWidget(page);
+    auto* logLayout = new QVBoxLayout(logBox);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->addWidget(new QLabel("Execution log:", logBox));
+    mmLog_ = new TLogView(logBox);
+    mmLog_->setObjectName("mmLog");
+    mmLog_->OnLineChosen = [this](const std::string& line) { OpenLogLine(line); };
+    mmLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mmLog_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mmLog_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Paint(mmLog_, kSkyBlue, QPalette::Base);
+    logLayout->addWidget(mmLog_, 1);
+
+    layout->addWidget(settings, 0);
+    layout->addWidget(logBox, 1);
+    return page;
+}
+
+// ---- project view and tabs --------------------------------------------------------------------------
+
+std::vector<std::string> TMainForm::TabTexts() const {
+    std::vector<std::string> texts;
+    for (int i = 0; i < tcMain_->count(); ++i)
+        texts.push_back(tcMain_->tabText(i).toStdString());
+    return texts;
+}
+
+std::string TMainForm::SelectedTab() const {
+    const int index = tcMain_->currentIndex();
+    return index < 0 ? std::string() : tcMain_->tabText(index).toStdString();
+}
+
+int TMainForm::PageIndex() const {
+    return nbWsp_->currentIndex();
+}
+
+void TMainForm::SetTabs(const std::vector<std::string>& texts, int selected) {
+    changingTabs_ = true;
+    while (tcMain_->count() > 0)
+        tcMain_->removeTab(tcMain_->count() - 1);
+    for (const std::string& text : texts)
+        tcMain_->addTab(Q(text));
+    tcMain_->setCurrentIndex(selected);
+    changingTabs_ = false;
+}
+
+bool TMainForm::SelectTab(const std::string& text) {
+    const int index = mainrules::FindText(TabTexts(), text);
+    if (index < 0)
+        return false;
+    changingTabs_ = true;
+    tcMain_->setCurrentIndex(index);
+    changingTabs_ = false;
+    return true;
+}
+
+std::vector<std::string> TMainForm::ProjectTabs() {
+    TKSProject& project = objects_.Project();
+    std::vector<std::string> tabs = {"Projects", FileNameOf(project.FileName()), "Main.php"};
+    for (const std::string& item : project.Items())
+        tabs.push_back(item);
+    return tabs;
+}
+
+std::string TMainForm::WindowNotice() {
+    const int missing = objects_.Project().WindowsWithoutId();
+    if (missing == 0)
+        return {};
+    std::string file = objects_.Project().Store.ReadString("Resource.File");
+    if (missing == 1)
+        return "A window in " + file + " has no id and is not shown as a tab.";
+    return std::to_string(missing) + " windows in " + file + " have no id and are not shown as tabs.";
+}
+
+void TMainForm::UpdateCaption() {
+    const std::string file = objects_.Project().FileName();
+    setWindowTitle(file.empty() ? QStringLiteral("Scrivel")
+                                : Q(mainrules::ProjectCaption(file, SelectedTab())));
+}
+
+void TMainForm::RefreshProjectView() {
+    TKSProject& project = objects_.Project();
+    const std::string file = project.FileName();
+    if (file.empty()) {
+        SetTabs({"Projects"}, 0);
+        UpdateCaption();
+        WatchProjectFiles();
+        return;
+    }
+    // A file of another project still in the editor is saved and put away first.
+    if (srcPage_->HoldsFile() && srcPage_->FilePath().rfind(project.PrjPath(), 0) != 0) {
+        SaveEditorFile();
+        srcPage_->Clear();
+    }
+    UpdateCaption();
+    pnTitle_->setText(Q("Project: " + project.Store.ReadString("Project.Title")));
+    SetTabs(ProjectTabs(), 1);
+    TabChange();
+    if (const std::string notice = WindowNotice(); !notice.empty())
+        Status(Q(notice));
+}
+
+void TMainForm::ReloadProjectView() {
+    TKSProject& project = objects_.Project();
+    if (project.FileName().empty())
+        return;
+    const std::string selected = SelectedTab();
+    const std::vector<std::string> tabs = ProjectTabs();
+    const int index = mainrules::FindText(tabs, selected);
+    pnTitle_->setText(Q("Project: " + project.Store.ReadString("Project.Title")));
+    SetTabs(tabs, index < 0 ? 1 : index);
+    TabChange();
+    if (const std::string notice = WindowNotice(); !notice.empty())
+        Status(Q(notice));
+}
+
+void TMainForm::ProjectFilesReloaded() {
+    // Shown once the current operation (a save inside a tab change, a run) has finished.
+    if (reloadPending_)
+        return;
+    reloadPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        reloadPending_ = false;
+        ReloadProjectView();
+        Status("The project's files were changed by another program.");
+    });
+}
+
+void TMainForm::ProjectSettingsChanged() {
+    pnTitle_->setText(Q("Project: " + objects_.Project().Store.ReadString("Project.Title")));
+    if (!objects_.Project().FileName().empty())
+        options_->FillGrid();
+}
+
+void TMainForm::CheckOutsideEdits() {
+    if (checkingDisk_)
+        return;
+    checkingDisk_ = true;
+    if (srcPage_->SyncWithDisk())
+        Status(Q(srcPage_->FileName() + " was changed by another program and has been reloaded."));
+    logic_.SyncWithDisk();
+    // PHP files made or removed by another program come and go as tabs.
+    TKSProject& project = objects_.Project();
+    if (!project.FileName().empty() && !reloadPending_ && ProjectTabs() != TabTexts())
+        ProjectFilesReloaded();
+    WatchProjectFiles();
+    checkingDisk_ = false;
+}
+
+void TMainForm::WatchProjectFiles() {
+    if (!watcher_)
+        return;
+    const QStringList watched = watcher_->files() + watcher_->directories();
+    if (!watched.isEmpty())
+        watcher_->removePaths(watched);
+    TKSProject& project = objects_.Project();
+    if (project.FileName().empty())
+        return;
+    QStringList paths;
+    auto add = [&paths](const std::string& path) {
+        if (!path.empty() && IsFile(path))
+            paths << Q(path);
+    };
+    add(project.FileName());
+    std::string refused;
+    add(project.WindowFilePath(refused));
+    add(srcPage_->FilePath());
+    paths << Q(project.PrjPath());
+    watcher_->addPaths(paths);
+}
+
+void TMainForm::TabChange() {
+    logic_.SaveAll();
+    StoreEditorState();
+    UpdateCaption();
+    const std::string tab = SelectedTab();
+    EndDesign();
+    mainrules::TPage page = mainrules::PageForTab(tab);
+    if (page == mainrules::kSourcePage)
+        srcPage_->OpenSource(tab);
+    if (page == mainrules::kDesignerPage) {
+        TKSProject& project = objects_.Project();
+        if (project.HasWindow(tab))
+            dsgnPage_->ShowWindow(tab);
+        else
+            page = mainrules::kProjectPage;
+    }
+    nbWsp_->setCurrentIndex(page);
+    try {
+        switch (page) {
+        case mainrules::kSourcePage:
+            srcPage_->FocusEditor();
+            break;
+        case mainrules::kWelcomePage:
+            projectList_->Refresh();
+            break;
+        case mainrules::kProjectPage:
+            options_->FillGrid();
+            break;
+        default:
+            break;
+        }
+    } catch (const std::exception&) {
+        // Focus, list and grid are conveniences; the page is shown either way.
+    }
+    WatchProjectFiles();
+}
+
+void TMainForm::EndDesign() {
+    dsgnPage_->EndDesign();
+}
+
+void TMainForm::AnswerHandlerRequest(const std::string& windowId, const std::string& handler) {
+    // The window's class file is shown: its tab is selected and the tab change performed.
+    if (!SelectTab(windowId + ".php"))
+        return;
+    TabChange();
+    const std::string file = windowId + ".php";
+    if (!srcPage_->HoldsFile() || mainrules::FindText({srcPage_->FileName()}, file) < 0)
+        return;
+    TCodeManager manager(*srcPage_);
+    switch (manager.GoToHandler(windowId, handler)) {
+    case TCodeManager::TResult::Found:
+        break;
+    case TCodeManager::TResult::Written:
+        Status(Q("The handler " + handler + " was added to " + file + "."));
+        break;
+    case TCodeManager::TResult::NoClass:
+        Status(Q(file + " declares no class " + windowId + ": no handler was written."));
+        break;
+    case TCodeManager::TResult::NoBody:
+        Status(Q("The class " + windowId + " in " + file + " has no body: no handler was written."));
+        break;
+    case TCodeManager::TResult::BadName:
+        Status(Q("\"" + handler + "\" is not a method name: no handler was written."));
+        break;
+    }
+    srcPage_->FocusEditor();
+}
+
+bool TMainForm::OpenLogLine(const std::string& line) {
+    const auto ref = FindSourceRef(line);
+    if (!ref) {
+        Status("This line names no place in the code.");
+        return false;
+    }
+    const std::string name = ProjectFileName(ref->File, objects_.Project().PrjPath());
+    if (name.empty() || !OpenSourceAt(name, ref->Line)) {
+        Status(Q(ref->File + " is not a file of the project."));
+        return false;
+    }
+    Status(Q(name + ", line " + std::to_string(ref->Line)));
+    return true;
+}
+
+bool TMainForm::OpenSourceAt(const std::string& tabText, int line) {
+    if (mainrules::PageForTab(tabText) != mainrules::kSourcePage)
+        return false;
+    const bool shown = PageIndex() == mainrules::kSourcePage && srcPage_->HoldsFile() &&
+                       mainrules::FindText({SelectedTab()}, tabText) == 0;
+    if (!shown) {
+        if (!SelectTab(tabText))
+            return false;
+        TabChange();
+        if (!srcPage_->HoldsFile())
+            return false;
+    }
+    srcPage_->GoToLine(line);
+    srcPage_->FocusEditor();
+    return true;
+}
+
+void TMainForm::GoToLineDialog() {
+    if (PageIndex() != mainrules::kSourcePage || !srcPage_->HoldsFile())
+        return;
+    // Window-modal without blocking: the event loop goes on, and so do unattended runs.
+    auto* dialog = new QInputDialog(this);
+    dialog->setObjectName("dlgGoToLine");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle("Go to Line");
+    dialog->setInputMode(QInputDialog::IntInput);
+    dialog->setIntRange(1, std::max(1, srcPage_->LineCount()));
+    dialog->setIntValue(srcPage_->CaretLine() + 1);
+    dialog->setLabelText(Q("Line number (1-" + std::to_string(srcPage_->LineCount()) + "):"));
+    const std::string file = srcPage_->FilePath();
+    connect(dialog, &QInputDialog::intValueSelected, this, [this, file](int line) {
+        if (srcPage_->HoldsFile() && srcPage_->FilePath() == file && PageIndex() == mainrules::kSourcePage) {
+            srcPage_->GoToLine(line);
+            srcPage_->FocusEditor();
+        }
+    });
+    dialog->open();
+}
+
+void TMainForm::StoreEditorState() {
+    srcPage_->StoreEditorState();
+}
+
+void TMainForm::LeaveProject() {
+    EndDesign();
+    if (objects_.Project().FileName().empty()) {
+        srcPage_->Clear();
+        return;
+    }
+    StoreEditorState();
+    logic_.SaveAll();
+    srcPage_->Clear();
+}
+
+// ---- TAppView ---------------------------------------------------------------------------------------
+
+void TMainForm::SaveEditorFile() {
+    std::string error;
+    if (!srcPage_->SaveFile(error))
+        Report(error);
+}
+
+void TMainForm::CommitEdits() {
+    vlePrj_->CommitEdit();
+}
+
+void TMainForm::RunStarted() {
+    mmLog_->clear();
+    // Nothing but the running program's window while it runs: no second run, no other project.
+    actionsBeforeRun_.clear();
+    for (QAction* action : actions_) {
+        if (action->isEnabled()) {
+            actionsBeforeRun_.push_back(action);
+            action->setEnabled(false);
+        }
+    }
+}
+
+void TMainForm::RunDiagnostic(const std::string& line) {
+    AppendDiagnostic(line);
+}
+
+void TMainForm::WhileRunning() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void TMainForm::AppendDiagnostic(const std::string& line) {
+    QTextCharFormat format;
+    switch (DiagKindOf(line)) {
+    case TDiagKind::Error:
+        format.setForeground(QColor(0xB0, 0x00, 0x00));
+        format.setFontWeight(QFont::Bold);
+        break;
+    case TDiagKind::Warning:
+        format.setForeground(QColor(0x9A, 0x50, 0x00));
+        format.setFontWeight(QFont::Bold);
+        break;
+    case TDiagKind::Output:
+        format.setForeground(QColor(0x30, 0x30, 0x30));
+        break;
+    case TDiagKind::Other:
+        format.setForeground(QColor(0x50, 0x50, 0x50));
+        break;
+    }
+    std::string shown = line;
+    if (!shown.empty() && shown.back() == '\r')
+        shown.pop_back();
+    QTextCursor cursor(mmLog_->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!cursor.block().text().isEmpty())
+        cursor.insertBlock(QTextBlockFormat(), format);
+    cursor.insertText(TSourceText::Decode(shown).Text, format);
+    mmLog_->moveCursor(QTextCursor::End);
+}
+
+void TMainForm::ShowRunLog(const std::string& text, bool exists) {
+    for (QAction* action : actionsBeforeRun_)
+        action->setEnabled(true);
+    actionsBeforeRun_.clear();
+    // The log file's lines in the box's own format, then what the program wrote to its diagnostics
+    // channel.
+    mmLog_->setCurrentCharFormat(QTextCharFormat());
+    mmLog_->setPlainText(exists ? TSourceText::Decode(text).Text : QString());
+    for (const std::string& line : logic_.RunDiagnostics())
+        AppendDiagnostic(line);
+    mmLog_->moveCursor(QTextCursor::End);
+}
+
+void TMainForm::Minimize() {
+    stateBeforeRun_ = windowState() & ~Qt::WindowMinimized;
+    showMinimized();
+    QCoreApplication::processEvents();
+}
+
+void TMainForm::Restore() {
+    setWindowState(stateBeforeRun_);
+    show();
+    raise();
+    activateWindow();
+}
+
+// ---- actions ----------------------------------------------------------------------------------------
+
+void TMainForm::Report(const std::string& text) {
+    Status(Q(text).section('\n', 0, 0));
+    logic_.ReportError(text);
+}
+
+void TMainForm::Status(const QString& text) {
+    statusBar()->showMessage(text, 10000);
+}
+
+bool TMainForm::RequireProject() {
+    if (!objects_.Project().FileName().empty())
+        return true;
+    Status("No project is open.");
+    return false;
+}
+
+void TMainForm::NewProject() {
+    TNewPrjForm form(this);
+    if (form.exec() == QDialog::Accepted)
+        NewProjectTitled(form.Title());
+}
+
+void TMainForm::NewProjectTitled(const std::string& title) {
+    const std::string folder = objects_.ProjectsFolder();
+    std::string name;
+    try {
+        name = CreateProjectFolder(folder, title);
+    } catch (const std::exception& e) {
+        Report(e.what());
+        return;
+    }
+    OpenProjectFile(folder + name + "/" + name + ".ksp");
+    Status(Q("New project " + name + " created."));
+}
+
+void TMainForm::OpenProjectDialog() {
+    if (platform::IsUnattended()) {
+        Status("Open Project: no file chosen.");
+        return;
+    }
+    QFileDialog dialog(this, "Open Project", Q(objects_.ProjectsFolder()), "KS Projects (*.ksp)");
+    dialog.setObjectName("odProject");
+    dialog.setDefaultSuffix("ksp");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    OpenProjectFile(dialog.selectedFiles().first().toStdString());
+}
+
+void TMainForm::OpenProjectFile(const std::string& fileName) {
+    LeaveProject();
+    logic_.OpenProject(fileName);
+    // OpenProject refreshes the view itself while the window is shown.
+    if (!IsShown())
+        RefreshProjectView();
+    const std::string notice = WindowNotice();
+    Status(Q("Project " + FileNameOf(fileName) + " opened." + (notice.empty() ? "" : " " + notice)));
+}
+
+void TMainForm::SaveAll() {
+    if (logic_.SaveAll() && !objects_.Project().FileName().empty())
+        Status("All files saved.");
+}
+
+void TMainForm::Exit() {
+    logic_.SaveAll();
+    close();
+    if (platform::TApplication::Exists())
+        platform::TApplication::Instance().Terminate();
+}
+
+void TMainForm::NewWindow() {
+    if (!RequireProject())
+        return;
+    TKSProject& project = objects_.Project();
+    const std::string folder = project.PrjPath();
+    const std::string id = mainrules::NewWindowId([&](const std::string& candidate) {
+        return IsFile(folder + candidate + ".php") || project.HasWindow(candidate);
+    });
+    // The class file first: when it cannot be written, the project is left as it was.
+    const std::string error = WriteFileAtomically(folder + id + ".php", mainrules::NewWindowClassText(id));
+    if (!error.empty()) {
+        Report("The window " + id + " could not be created.\n" + error);
+        return;
+    }
+    if (TXMLNode* root = project.Windows.Root()) {
+        auto window = std::make_unique<TXMLNode>("WINDOW");
+        window->SetAttribute("id", id);
+        window->SetAttribute("w", "400");
+        window->SetAttribute("h", "250");
+        window->SetAttribute("title", id);
+        root->AddChild(std::move(window));
+    }
+    StoreEditorState();
+    logic_.SaveAll();
+    EndDesign();
+    logic_.ReopenProject();
+    if (!IsShown())
+        RefreshProjectView();
+    SelectTab(id);
+    TabChange();
+    Status(Q("Window " + id + " created."));
+}
+
+void TMainForm::RemoveWindow() {
+    TKSProject& project = objects_.Project();
+    const std::string tab = SelectedTab();
+    const std::string classFile = project.PrjPath() + tab + ".php";
+    if (project.FileName().empty() || !project.HasWindow(tab) || !IsFile(classFile))
+        return;
+    const std::string resource = project.Store.ReadString("Resource.File");
+    if (!logic_.Ask(TAppLogic::TQuestion::YesNo,
+                    "Remove the window " + tab + "?\nIts description is taken out of " + resource +
+                        ", and its class file " + tab + ".php is moved to the trash.")) {
+        Status(Q("Window " + tab + " kept."));
+        return;
+    }
+    // Nothing may show the element while it goes.
+    EndDesign();
+    // The class file goes to the trash with the editor's last changes; the editor then lets it go, so
+    // that nothing writes it back.
+    if (srcPage_->FilePath() == classFile) {
+        SaveEditorFile();
+        srcPage_->Clear();
+    }
+    if (TXMLNode* root = project.Windows.Root())
+        root->DeleteChild(root->FindChild("WINDOW", tab));
+    if (!logic_.SaveAll()) {
+        // The description could not be written: the window stays as the disk has it.
+        logic_.OpenProject(project.FileName());
+        if (!IsShown())
+            RefreshProjectView();
+        return;
+    }
+    std::string where, error;
+    std::string done = "Window " + tab + " removed; " + tab + ".php is in the trash.";
+    if (!MoveToTrash(classFile, where, error)) {
+        std::error_code ec;
+        if (!logic_.Ask(TAppLogic::TQuestion::YesNo,
+                        tab + ".php could not be moved to the trash (" + error + ").\nDelete it for good?"))
+            done = "Window " + tab + " removed; its class file " + tab + ".php was kept.";
+        else if (fs::remove(classFile, ec))
+            done = "Window " + tab + " removed; " + tab + ".php was deleted.";
+        else
+            Report("Cannot delete " + classFile + ": " + ec.message());
+    }
+    logic_.OpenProject(project.FileName());
+    if (!IsShown())
+        RefreshProjectView();
+    Status(Q(done));
+}
+
+void TMainForm::ToggleMoveLock() {
+    QAction* lock = Action("aMoveLock");
+    dsgnPage_->SetMoveLock(lock->isChecked());
+}
+
+void TMainForm::RunProject() {
+    if (!RequireProject())
+        return;
+    if (logic_.Running())
+        return;
+    Status("Building and running...");
+    const bool ran = logic_.SaveBuildRun();
+    QString done;
+    if (!ran) {
+        done = "The program was not run.";
+    } else {
+        const TRunOutcome& outcome = logic_.RunOutcome();
+        if (!outcome.Started)
+            done = "The program could not be started.";
+        else if (!outcome.Exited)
+            done = QString("The program was ended by signal %1.").arg(outcome.Signal);
+        else if (outcome.ExitCode != 0)
+            done = QString("The program has ended with exit code %1.").arg(outcome.ExitCode);
+        else
+            done = "The program has ended.";
+    }
+    // What a standalone package left out: every line on standard error, the first in the status bar.
+    const std::vector<std::string>& notes = logic_.BuildNotes();
+    for (const std::string& note : notes)
+        WriteDiagLine("Scrivel: " + note);
+    if (!notes.empty())
+        done += Q(" " + std::to_string(notes.size()) + (notes.size() == 1 ? " entry" : " entries") +
+                  " left out of the package. " + notes.front());
+    Status(done);
+}
+
+void TMainForm::Configuration() {
+    TConfigManager manager(objects_.Settings());
+    TConfigForm form(this, manager);
+    manager.LoadControls();
+    if (form.exec() != QDialog::Accepted)
+        return;
+    manager.StoreControls();
+    // Kept in the settings file at once, so a crash cannot lose the new folder.
+    const std::string error = objects_.SaveSettings();
+    if (!error.empty())
+        Report("The settings could not be saved.\n" + error);
+    projectList_->Refresh();
+}
+
+void TMainForm::About() {
+    TAboutForm form(this);
+    form.exec();
+}
+
+// ---- welcome page -----------------------------------------------------------------------------------
+
+void TMainForm::ShowInfo(const std::string& folderName) {
+    infoProject_.clear();
+    wbPrjInfo_->clear();
+    const std::string folder = prjlist::JoinPath(objects_.ProjectsFolder(), folderName);
+    const std::string info = prjlist::JoinPath(folder, "Info.html");
+    if (!IsFile(info))
+        return;
+    infoProject_ = folderName;
+    try {
+        std::string html;
+        if (SystemFunctions)
+            html = SystemFunctions->ReadFileData(info);
+        // Pictures and links of the page are found beside it.
+        wbPrjInfo_->setSearchPaths({Q(folder)});
+        wbPrjInfo_->setHtml(TSourceText::Decode(html).Text);
+    } catch (const std::exception&) {
+        // A page that cannot be read leaves the browser empty.
+    }
+}
+
+void TMainForm::OpenListedProject(const std::string& folderName) {
+    const std::string file =
+        prjlist::JoinPath(prjlist::JoinPath(objects_.ProjectsFolder(), folderName), folderName + ".ksp");
+    if (IsFile(file))
+        OpenProjectFile(file);
+}
+
+void TMainForm::OpenInfoProject() {
+    if (!infoProject_.empty())
+        OpenListedProject(infoProject_);
+}
+
+// ---- window events ----------------------------------------------------------------------------------
+
+void TMainForm::FirstActivate() {
+    if (activated_)
+        return;
+    activated_ = true;
+    TKSProject& project = objects_.Project();
+    if (!project.FileName().empty())
+        SelectTab(project.Store.ReadString("Project.Last"));
+    TabChange();
+    // Without a window manager a maximised state has no effect: the window then takes the screen's
+    // free area itself.
+    if (QScreen* current = screen())
+        setGeometry(current->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TMainForm::FormClose() {
+    StoreEditorState();
+    TKSProject& project = objects_.Project();
+    if (!project.FileName().empty())
+        project.Store.WriteString("Project.Last", SelectedTab());
+    logic_.SaveAll();
+    EndDesign();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // The IDE waits for the program it started; it closes after that.
+    if (logic_.Running()) {
+        Status("The program is still running: close it first.");
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!activated_)
+        FirstActivate();
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Coming back to the IDE from another program: look whether it changed the project's files.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && diskTimer_)
+        diskTimer_->start(0);
+}
+
+QWidget* CreateMainWindow(TAppObjects& objects, TAppLogic& logic) {
+    return new TMainForm(objects, logic);
+}

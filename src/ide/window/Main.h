@@ -1,0 +1,232 @@
+#pragma once
+// The IDE's main window: menus, toolbar and status bar; a row of tabs (the fixed "Projects" tab, the
+// project file, Main.php, then the project's windows and PHP files) over four pages: the welcome page
+// with the project list and the project's information page, the project page with the option grid and
+// the execution log, the source page and the designer page.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+#include <QTabBar>
+#include <QTableWidget>
+
+#include "ide/app/AppLogic.h"
+#include "ide/dialogs/PrjOptions.h"
+#include "ide/window/LogView.h"
+
+class QAction;
+class QFileSystemWatcher;
+class QLabel;
+class QTimer;
+class QPlainTextEdit;
+class QStackedWidget;
+class QTextBrowser;
+class TAppObjects;
+class TDsgnPage;
+class TProjectList;
+class TSrcPage;
+
+namespace ideicons {
+enum class TIcon;
+}
+
+// The rules of the main window that need no display.
+namespace mainrules {
+
+enum TPage { kWelcomePage = 0, kProjectPage = 1, kSourcePage = 2, kDesignerPage = 3 };
+
+// The extension of a tab text, from its last "." on (".php"); empty when it has none.
+std::string Extension(const std::string& tabText);
+// The page a tab shows: "Projects" the welcome page, ".php" the source page, ".ksp" the project page,
+// anything else the designer page (all compared ignoring letter case).
+TPage PageForTab(const std::string& tabText);
+// Text colour of a tab as a colour value (red in the lowest byte): black for tab 0 and project files,
+// purple for PHP files, teal for everything else.
+unsigned TabTextColour(int index, const std::string& tabText);
+// "Scrivel - Project {file name} - {tab}".
+std::string ProjectCaption(const std::string& projectFile, const std::string& selectedTab);
+// The index of the last text equal to `text` ignoring letter case; -1 when there is none.
+int FindText(const std::vector<std::string>& texts, const std::string& text);
+// The first of NewWnd01, NewWnd02, ... for which `taken` is false.
+std::string NewWindowId(const std::function<bool(const std::string&)>& taken);
+// The class file written for a new window.
+std::string NewWindowClassText(const std::string& id);
+
+} // namespace mainrules
+
+// The tab control of the main window; it draws its tabs' texts itself in the colours of the rules above.
+class TMainTabs : public QTabBar {
+    Q_OBJECT
+public:
+    using QTabBar::QTabBar;
+    // The colour a tab's text is drawn in.
+    QColor TextColour(int index) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    QSize tabSizeHint(int index) const override;
+};
+
+// The option grid of the project page: two columns "Option" and "Value"; releasing Enter asks to apply
+// the current row.
+class TValueGrid : public QTableWidget, public TOptionGrid {
+    Q_OBJECT
+public:
+    explicit TValueGrid(QWidget* parent);
+
+    void SetRows(const std::vector<TOptionRow>& rows) override;
+    std::string CurrentKey() const override;
+    std::string Value(const std::string& key) const override;
+
+    // A value still being typed into a cell goes into the grid (and so to OnValueEdited) now.
+    void CommitEdit();
+
+    std::function<void()> OnEnterReleased;
+    // A value cell got a new text from its editor (Enter, or the cell was left): its row's key text and
+    // the value.
+    std::function<void(const std::string& key, const std::string& value)> OnValueEdited;
+
+protected:
+    void keyReleaseEvent(QKeyEvent* event) override;
+};
+
+class TMainForm : public QMainWindow, public TAppView {
+    Q_OBJECT
+public:
+    TMainForm(TAppObjects& objects, TAppLogic& logic);
+    ~TMainForm() override;
+
+    // TAppView
+    bool IsShown() const override { return isVisible(); }
+    void RefreshProjectView() override;
+    void SaveEditorFile() override;
+    void CommitEdits() override;
+    void ProjectFilesReloaded() override;
+    void ProjectSettingsChanged() override;
+    void RunStarted() override;
+    void RunDiagnostic(const std::string& line) override;
+    void WhileRunning() override;
+    void ShowRunLog(const std::string& text, bool exists) override;
+    void Minimize() override;
+    void Restore() override;
+
+    // The actions' work.
+    void NewProject();                                 // asks for the title, then NewProjectTitled
+    void NewProjectTitled(const std::string& title);   // makes and opens the project
+    void OpenProjectDialog();                          // asks for the file, then OpenProjectFile
+    void OpenProjectFile(const std::string& fileName); // ends the design, opens, refreshes
+    void SaveAll();
+    void Exit();
+    void NewWindow();
+    void RemoveWindow();
+    void ToggleMoveLock();
+    void RunProject();
+    void Configuration();
+    void About();
+
+    // The tab change: saves, then shows the page of the selected tab.
+    void TabChange();
+    // The designer's request for a handler (`handler`, "Ctl_Button1_onClick()") of the window
+    // `windowId`: selects the window's "{id}.php" tab (letter case ignored) and performs the tab change.
+    // Then the code manager places the editor's caret in that handler of the window's class, writing
+    // the handler first when the class has none of that name.
+    void AnswerHandlerRequest(const std::string& windowId, const std::string& handler);
+    // A line of the execution log that names a place in the code: the project file's tab is shown with
+    // the caret at the start of that line. False (with a status-bar notice) when the line names no
+    // place or a file that is not among the project's tabs.
+    bool OpenLogLine(const std::string& line);
+    // Shows the project file `tabText` on the source page with the caret at the start of the 1-based
+    // line; false when no tab shows that file.
+    bool OpenSourceAt(const std::string& tabText, int line);
+    // Go to Line: asks for a line number of the editor's file (a dialog that does not block; Enter
+    // takes the number) and moves the caret there. Nothing when the source page holds no file.
+    void GoToLineDialog();
+    // Selects the last tab whose text equals `text` ignoring case (no tab change); false when none.
+    bool SelectTab(const std::string& text);
+    // The welcome page: the project list's click and double-click, the "Open project" button.
+    void ShowInfo(const std::string& folderName);
+    void OpenListedProject(const std::string& folderName);
+    void OpenInfoProject();
+    // Takes over what other programs changed in the open project's files (the editor's file too),
+    // asking where the IDE changed the same file, and shows the result. Runs when a watched file
+    // changes, when the window is activated and before every save.
+    void CheckOutsideEdits();
+    // Rebuilds the tabs and shows the selected tab again (the project page when it is gone).
+    void ReloadProjectView();
+    // First activation: restores the tab of Project.Last and maximises the window (once).
+    void FirstActivate();
+    // What closing the window does before it goes.
+    void FormClose();
+
+    // Parts, for the pages of later tools and for tests.
+    std::vector<std::string> TabTexts() const;
+    std::string SelectedTab() const;
+    int PageIndex() const;
+    TMainTabs* Tabs() const { return tcMain_; }
+    TValueGrid* OptionGrid() const { return vlePrj_; }
+    TLogView* Log() const { return mmLog_; }
+    QLabel* TitlePanel() const { return pnTitle_; }
+    QTextBrowser* InfoBrowser() const { return wbPrjInfo_; }
+    TProjectList* ProjectList() const { return projectList_; }
+    TSrcPage* SourcePage() const { return srcPage_; }
+    TDsgnPage* DesignerPage() const { return dsgnPage_; }
+    const std::string& InfoProject() const { return infoProject_; }
+    // The action whose object name is `name` ("aRun", ...), or nullptr.
+    QAction* Action(const std::string& name) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QAction* MakeAction(const char* name, const char* caption, const char* hint, const QKeySequence& shortcut,
+                        ideicons::TIcon icon, void (TMainForm::*slot)());
+    void BuildActions();
+    void BuildMenusAndToolbar();
+    QWidget* BuildWelcomePage();
+    QWidget* BuildProjectPage();
+    void EndDesign();
+    void StoreEditorState();
+    // Saves and forgets the editor's file before another project takes the place of the current one.
+    void LeaveProject();
+    void SetTabs(const std::vector<std::string>& texts, int selected);
+    std::vector<std::string> ProjectTabs();
+    void UpdateCaption();
+    // The status-bar notice for windows left out of the tabs, empty when there are none.
+    std::string WindowNotice();
+    // The open project's files, its folder and the editor's file are watched.
+    void WatchProjectFiles();
+    void Report(const std::string& text);
+    // Adds one diagnostics line to the execution log, coloured by its kind.
+    void AppendDiagnostic(const std::string& line);
+    void Status(const QString& text);
+    bool RequireProject();
+
+    TAppObjects& objects_;
+    TAppLogic& logic_;
+    TMainTabs* tcMain_ = nullptr;
+    QStackedWidget* nbWsp_ = nullptr;
+    TProjectList* projectList_ = nullptr;
+    QTextBrowser* wbPrjInfo_ = nullptr;
+    QLabel* pnTitle_ = nullptr;
+    TValueGrid* vlePrj_ = nullptr;
+    TLogView* mmLog_ = nullptr;
+    TSrcPage* srcPage_ = nullptr;
+    TDsgnPage* dsgnPage_ = nullptr;
+    std::unique_ptr<TPrjOptions> options_;
+    std::vector<QAction*> actions_;
+    std::string infoProject_;
+    bool activated_ = false;
+    bool changingTabs_ = false;
+    QFileSystemWatcher* watcher_ = nullptr;
+    QTimer* diskTimer_ = nullptr;
+    bool checkingDisk_ = false;
+    bool reloadPending_ = false;
+    Qt::WindowStates stateBeforeRun_ = Qt::WindowNoState;
+    // The actions that were enabled when the run began (disabled while it runs).
+    std::vector<QAction*> actionsBeforeRun_;
+};

@@ -1,0 +1,249 @@
+#include "runtime/engine/PhpCore.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "runtime/loader/DiagChannel.h"
+
+#include "platform/ProgramPath.h"
+#include "runtime/gui/GuiLink.h"
+#include "shared/files/SysFuncs.h"
+
+namespace runtime {
+
+TPHPCore* PHPCore = nullptr;
+
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "hh:mm:ss.cc " of the local time now (hundredths rounded down).
+std::string TimeStamp() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2d:%.2d:%.2d.%.2d ", local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(ms / 10));
+    return buf;
+}
+
+// Writes all of `data` at `offset`; false on any failure.
+bool WriteAt(int fd, const std::string& data, off_t offset) {
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::pwrite(fd, p, left, offset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsDiagnostic(const std::string& message) {
+    if (message.size() < 3 || message[0] != '[' || message[2] != ']') {
+        return false;
+    }
+    switch (message[1]) {
+    case '>':
+    case ':':
+    case 'x':
+    case '!':
+    case '?':
+        return true;
+    default:
+        return false;
+    }
+}
+
+TPHPCore::TPHPCore() : TPHPCore(TOptions{}) {}
+
+TPHPCore::TPHPCore(TOptions options) {
+    exeName_ = options.ExeName.empty() ? platform::ProgramFile() : options.ExeName;
+    if (PHPCore == nullptr) {
+        PHPCore = this;
+    }
+    systemFunctions_ = std::make_unique<TSystemFunctions>();
+    Log("[.] \"" + ProgramFileName() + "\" started.");
+    executor_ = std::make_unique<TPHPExecutor>(
+        *this,
+        options.Classes ? std::move(options.Classes) : TPHPExecutor::TClassFactory(RegisterRuntimeClasses));
+    std::vector<std::string> argv{exeName_};
+    argv.insert(argv.end(), options.Arguments.begin(), options.Arguments.end());
+    executor_->SetArguments(std::move(argv));
+    std::string documents =
+        options.DocumentsFolder.empty() ? systemFunctions_->GetDocumentsFolder() : options.DocumentsFolder;
+    resManager_ = std::make_unique<TResManager>(exeName_, std::move(documents),
+                                                [this](const std::string& m) { Log(m); });
+    gui::SetTitle(ProgramFileName());
+}
+
+TPHPCore::~TPHPCore() {
+    Log("[.] \"" + ProgramFileName() + "\" finished.");
+    resManager_.reset();
+    executor_.reset();
+    FlushLog();
+    CloseLogFile();
+    diag::Flush();
+    systemFunctions_.reset();
+    if (PHPCore == this) {
+        PHPCore = nullptr;
+    }
+}
+
+std::string TPHPCore::ProgramFileName() const {
+    return FileNameOf(exeName_);
+}
+
+std::string TPHPCore::GetExePath() const {
+    const auto slash = exeName_.rfind('/');
+    return slash == std::string::npos ? std::string("./") : exeName_.substr(0, slash + 1);
+}
+
+std::string TPHPCore::LogFileName() const {
+    const auto slash = exeName_.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = exeName_.rfind('.');
+    // A dot that starts the file name (".hidden") does not begin an extension.
+    if (dot != std::string::npos && dot > nameStart) {
+        return exeName_.substr(0, dot) + ".log";
+    }
+    return exeName_ + ".log";
+}
+
+void TPHPCore::Log(const std::string& message) {
+    if (message.compare(0, 3, "[#]") != 0) {
+        if (IsDiagnostic(message)) {
+            diag::Line(message);
+        }
+        return;
+    }
+    std::string line = TimeStamp();
+    line += message;
+    line += "\r\n";
+    logText_ += line;
+    if (OnLogText) {
+        OnLogText(logText_);
+    }
+    if (!AppendLogLine(line)) {
+        RewriteLogFile();
+    }
+}
+
+void TPHPCore::FlushLog() {
+    if (logFile_ < 0) {
+        RewriteLogFile();
+    }
+}
+
+void TPHPCore::RewriteLogFile() {
+    CloseLogFile();
+    const int fd = ::open(LogFileName().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return;
+    }
+    if (!WriteAt(fd, logText_ + "\r\n", 0)) {
+        ::close(fd);
+        return;
+    }
+    logFile_ = fd;
+}
+
+bool TPHPCore::AppendLogLine(const std::string& line) {
+    if (logFile_ < 0) {
+        return false;
+    }
+    // The file holds the text before this line and CR LF: the line replaces that CR LF.
+    const auto offset = static_cast<off_t>(logText_.size() - line.size());
+    if (!WriteAt(logFile_, line + "\r\n", offset)) {
+        CloseLogFile();
+        return false;
+    }
+    return true;
+}
+
+void TPHPCore::CloseLogFile() {
+    if (logFile_ >= 0) {
+        ::close(logFile_);
+        logFile_ = -1;
+    }
+}
+
+void TPHPCore::ShowAlert(const std::string& text) {
+    gui::ShowMessage(text);
+}
+
+void TPHPCore::ShowBox(const std::string& caption, const std::string& text) {
+    gui::ShowMessage(text, caption);
+}
+
+void TPHPCore::EndWithoutEngine() {
+    diag::Flush();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+bool TPHPCore::StartProject() {
+    Log("[.] StartProject");
+    if (!executor_->LoadEngineLibrary()) {
+        ShowAlert(std::string("Required library \"") + TPHP5Lib::kLibraryName + "\" is not found.");
+        return false;
+    }
+    Log("[.] External resource linked");
+    // Fetched before the engine starts, so its resource messages precede all engine messages.
+    const std::string mainCode = resManager_->GetResource("Main.php");
+    executor_->Start();
+    if (OnScriptRunning) {
+        OnScriptRunning(true);
+    }
+    executor_->Execute(mainCode, "Main.php");
+    if (OnScriptRunning) {
+        OnScriptRunning(false);
+    }
+    executor_->FlushOutput();
+    Log("[.] StartProject Ok");
+    return true;
+}
+
+void TPHPCore::StopProject() {
+    Log("[.] Stop Project");
+    executor_->Stop();
+    Log("[.] Stop Project Ok");
+}
+
+void TPHPCore::Uses(const std::string& unitName) {
+    Log("[+] Uses(" + unitName + ")");
+    const std::string code = resManager_->GetResource(unitName + ".php");
+    executor_->Execute(code, unitName + ".php");
+}
+
+std::string TPHPCore::GetResource(const std::string& name) {
+    return resManager_->GetResource(name);
+}
+
+void TPHPCore::EvalCallback(const std::string& code) {
+    executor_->Execute(code, "EvalCallback");
+}
+
+} // namespace runtime

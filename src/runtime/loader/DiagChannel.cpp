@@ -1,0 +1,143 @@
+#include "runtime/loader/DiagChannel.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+namespace runtime::diag {
+
+namespace {
+
+class TChannel;
+// The channel once it exists, for the signal handler (which must not make it).
+std::atomic<TChannel*> g_channel{nullptr};
+
+class TChannel {
+public:
+    TChannel() {
+        pending_.reserve(kMaxPending * 2);
+        g_channel = this;
+    }
+    ~TChannel() {
+        g_channel = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (flusher_.joinable()) {
+            flusher_.join();
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        WriteLocked();
+    }
+
+    void Line(std::string_view message) {
+        const bool output = message.compare(0, 3, "[>]") == 0;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (broken_) {
+            return;
+        }
+        const bool wasEmpty = pending_.empty();
+        for (char c : message) {
+            pending_.push_back(c == '\n' || c == '\r' ? ' ' : c);
+        }
+        pending_.push_back('\n');
+        if (!output || pending_.size() >= kMaxPending) {
+            WriteLocked();
+            return;
+        }
+        if (wasEmpty) {
+            if (!flusher_.joinable()) {
+                flusher_ = std::thread([this] { Run(); });
+            }
+            wake_.notify_one();
+        }
+    }
+
+    void Flush() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        WriteLocked();
+    }
+
+    void FlushFromSignal() {
+        // The handler runs on the thread that crashed, which may hold the lock: write without it.
+        if (!broken_ && !pending_.empty()) {
+            WriteAll(pending_.data(), pending_.size());
+        }
+    }
+
+private:
+    // The flusher: waits for output to wait, then writes it after at most kMaxDelayMs.
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stop_) {
+            wake_.wait(lock, [this] { return stop_ || !pending_.empty(); });
+            if (stop_) {
+                break;
+            }
+            wake_.wait_for(lock, std::chrono::milliseconds(kMaxDelayMs), [this] { return stop_; });
+            WriteLocked();
+        }
+    }
+
+    void WriteLocked() {
+        if (!pending_.empty() && !broken_) {
+            WriteAll(pending_.data(), pending_.size());
+        }
+        pending_.clear();
+    }
+
+    void WriteAll(const char* p, std::size_t left) {
+        while (left > 0) {
+            const ssize_t n = ::write(STDERR_FILENO, p, left);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                if (errno == EBADF || errno == EPIPE) {
+                    broken_ = true;
+                }
+                return;
+            }
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread flusher_;
+    std::string pending_;
+    bool stop_ = false;
+    bool broken_ = false;
+};
+
+TChannel& Channel() {
+    static TChannel channel;
+    return channel;
+}
+
+} // namespace
+
+void Line(std::string_view message) {
+    Channel().Line(message);
+}
+
+void Flush() {
+    Channel().Flush();
+}
+
+void FlushFromSignal() {
+    if (TChannel* channel = g_channel.load()) {
+        channel->FlushFromSignal();
+    }
+}
+
+} // namespace runtime::diag
