@@ -1,6 +1,7 @@
 // The component palette and its drag preview.
 
 #include "designer/ComponentPalette.h"
+#include "platform/QtText.h"
 
 #include <QBitmap>
 #include <QFile>
@@ -43,7 +44,7 @@ TComponentPalette::TComponentPalette(const std::string& folder, QWidget* parent)
     definitions_.LoadFromFile(folder + "props.xml");
     kinds_ = TKSControls().KindNames();
     for (const std::string& kind : kinds_)
-        icons_.push_back(LoadIcon(QString::fromStdString(folder + kind + ".bmp")));
+        icons_.push_back(LoadIcon(platform::ToQt(folder + kind + ".bmp")));
     setMinimumHeight(static_cast<int>(kinds_.size()) * kRowHeight);
 }
 
@@ -79,7 +80,7 @@ void TComponentPalette::paintEvent(QPaintEvent* event) {
             continue;
         painter.fillRect(cell, kSilver);
         painter.drawText(QPoint(32, cell.top() + 8 + metrics.ascent()),
-                         QString::fromStdString(kinds_[static_cast<std::size_t>(row)]));
+                         platform::ToQt(kinds_[static_cast<std::size_t>(row)]));
         const QPixmap& icon = icons_[static_cast<std::size_t>(row)];
         if (!icon.isNull())
             painter.drawPixmap(QPoint(4, cell.top() + 4), icon);
@@ -103,7 +104,7 @@ void TComponentPalette::mousePressEvent(QMouseEvent* event) {
         std::make_unique<QWidget>(this, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                             Qt::X11BypassWindowManagerHint);
     preview->setObjectName("PalettePreview");
-    preview->setWindowTitle(QString::fromStdString(chosen_));
+    preview->setWindowTitle(platform::ToQt(chosen_));
     preview->setAttribute(Qt::WA_TransparentForMouseEvents);
     preview->setAttribute(Qt::WA_ShowWithoutActivating);
     TXMLNode fallback("CONTROL");

@@ -7,19 +7,11 @@
 #include <QKeyEvent>
 
 #include "designer/DsgnRules.h"
+#include "platform/QtText.h"
 #include "shared/text/AsciiText.h"
 
-namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string S(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
-} // namespace
+using platform::FromQt;
+using platform::ToQt;
 
 TObjectInspector::TObjectInspector(const std::string& definitionFile, QWidget* parent)
     : QTableWidget(0, 2, parent) {
@@ -46,7 +38,7 @@ void TObjectInspector::Show(TXMLNode* element) {
     // Another element may have the same keys with other editable rows: its rows are built anew, and
     // the row of the key that was current stays current.
     const std::string currentKey =
-        currentRow() >= 0 && item(currentRow(), 0) ? S(item(currentRow(), 0)->text()) : std::string();
+        currentRow() >= 0 && item(currentRow(), 0) ? FromQt(item(currentRow(), 0)->text()) : std::string();
     if (element != shown_)
         setRowCount(0);
     shown_ = element;
@@ -75,13 +67,13 @@ void TObjectInspector::Refresh() {
     bool sameKeys = rowCount() == static_cast<int>(rows.size());
     for (int row = 0; sameKeys && row < rowCount(); ++row) {
         const QTableWidgetItem* key = item(row, 0);
-        sameKeys = key && key->text() == Q(rows[static_cast<std::size_t>(row)].first);
+        sameKeys = key && key->text() == ToQt(rows[static_cast<std::size_t>(row)].first);
     }
     if (sameKeys) {
         // Only the values that changed are written; the current row and any open editor stay.
         for (int row = 0; row < rowCount(); ++row) {
             QTableWidgetItem* value = item(row, 1);
-            const QString text = Q(rows[static_cast<std::size_t>(row)].second);
+            const QString text = ToQt(rows[static_cast<std::size_t>(row)].second);
             if (value && value->text() != text)
                 value->setText(text);
         }
@@ -89,16 +81,16 @@ void TObjectInspector::Refresh() {
     }
 
     const std::string currentKey =
-        currentRow() >= 0 && item(currentRow(), 0) ? S(item(currentRow(), 0)->text()) : "";
+        currentRow() >= 0 && item(currentRow(), 0) ? FromQt(item(currentRow(), 0)->text()) : "";
     setUpdatesEnabled(false);
     const bool blocked = blockSignals(true);
     clearContents();
     setRowCount(static_cast<int>(rows.size()));
     for (int row = 0; row < rowCount(); ++row) {
         const auto& [keyText, valueText] = rows[static_cast<std::size_t>(row)];
-        auto* key = new QTableWidgetItem(Q(keyText));
+        auto* key = new QTableWidgetItem(ToQt(keyText));
         key->setFlags(Qt::ItemIsEnabled);
-        auto* value = new QTableWidgetItem(Q(valueText));
+        auto* value = new QTableWidgetItem(ToQt(valueText));
         value->setFlags(Editable(keyText) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
                                           : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         if (!Editable(keyText))
@@ -115,14 +107,14 @@ void TObjectInspector::Refresh() {
 std::vector<std::pair<std::string, std::string>> TObjectInspector::Rows() const {
     std::vector<std::pair<std::string, std::string>> rows;
     for (int row = 0; row < rowCount(); ++row)
-        rows.emplace_back(item(row, 0) ? S(item(row, 0)->text()) : std::string(),
-                          item(row, 1) ? S(item(row, 1)->text()) : std::string());
+        rows.emplace_back(item(row, 0) ? FromQt(item(row, 0)->text()) : std::string(),
+                          item(row, 1) ? FromQt(item(row, 1)->text()) : std::string());
     return rows;
 }
 
 bool TObjectInspector::SelectKey(const std::string& key) {
     for (int row = 0; row < rowCount(); ++row)
-        if (item(row, 0) && ascii::SameText(S(item(row, 0)->text()), key)) {
+        if (item(row, 0) && ascii::SameText(FromQt(item(row, 0)->text()), key)) {
             setCurrentCell(row, 1);
             return true;
         }
@@ -132,13 +124,13 @@ bool TObjectInspector::SelectKey(const std::string& key) {
 void TObjectInspector::ApplyCurrentRow() {
     if (!shown_ || currentRow() < 0 || !item(currentRow(), 0))
         return;
-    const std::string key = S(item(currentRow(), 0)->text());
+    const std::string key = FromQt(item(currentRow(), 0)->text());
     if (key.empty() || !Editable(key))
         return;
     std::string value;
     for (int row = 0; row < rowCount(); ++row)
-        if (item(row, 0) && ascii::SameText(S(item(row, 0)->text()), key)) {
-            value = item(row, 1) ? S(item(row, 1)->text()) : std::string();
+        if (item(row, 0) && ascii::SameText(FromQt(item(row, 0)->text()), key)) {
+            value = item(row, 1) ? FromQt(item(row, 1)->text()) : std::string();
             break;
         }
     bool present = false;

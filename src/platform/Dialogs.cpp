@@ -8,19 +8,12 @@
 #include <QStringList>
 
 #include "platform/App.h"
+#include "platform/QtText.h"
 #include "platform/Unattended.h"
 
 namespace platform {
 
 namespace {
-
-QString Q(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string S(const QString& s) {
-    return s.toUtf8().toStdString();
-}
 
 void Print(const std::string& caption, const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
@@ -51,19 +44,19 @@ std::optional<std::string> AskText(const std::string& prompt, const std::string&
     }
     auto& app = TApplication::Instance();
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(app.MainWindow(), Q(cap), Q(prompt), QLineEdit::Normal, Q(proposed), &ok);
+    const QString text = QInputDialog::getText(app.MainWindow(), ToQt(cap), ToQt(prompt), QLineEdit::Normal,
+                                               ToQt(proposed), &ok);
     if (!ok)
         return std::nullopt;
-    return S(text);
+    return FromQt(text);
 }
 
 std::string FileFilter(const std::string& filter) {
-    const QString f = Q(filter).trimmed();
+    const QString f = ToQt(filter).trimmed();
     if (f.isEmpty())
         return "All files (*)";
     if (!f.contains(QLatin1Char('|')))
-        return S(f);
+        return FromQt(f);
     const QStringList parts = f.split(QLatin1Char('|'));
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -74,7 +67,7 @@ std::string FileFilter(const std::string& filter) {
     }
     if (parts.size() % 2 == 1 && !parts.back().trimmed().isEmpty())
         filters.push_back(parts.back().trimmed() + QStringLiteral(" (*)"));
-    return S(filters.join(QStringLiteral(";;")));
+    return FromQt(filters.join(QStringLiteral(";;")));
 }
 
 std::string ChooseOpenFile(const std::string& filter, const std::string& folder) {
@@ -83,9 +76,9 @@ std::string ChooseOpenFile(const std::string& filter, const std::string& folder)
         return {};
     }
     auto& app = TApplication::Instance();
-    return S(QFileDialog::getOpenFileName(app.MainWindow(), QStringLiteral("Open"),
-                                          folder.empty() ? QDir::currentPath() : Q(folder),
-                                          Q(FileFilter(filter))));
+    return FromQt(QFileDialog::getOpenFileName(app.MainWindow(), QStringLiteral("Open"),
+                                               folder.empty() ? QDir::currentPath() : ToQt(folder),
+                                               ToQt(FileFilter(filter))));
 }
 
 std::string ChooseSaveFile(const std::string& filter, const std::string& name) {
@@ -94,11 +87,11 @@ std::string ChooseSaveFile(const std::string& filter, const std::string& name) {
         return {};
     }
     auto& app = TApplication::Instance();
-    const QString proposed = Q(name);
-    return S(QFileDialog::getSaveFileName(app.MainWindow(), QStringLiteral("Save As"),
-                                          QDir::isAbsolutePath(proposed) ? proposed
-                                                                         : QDir::current().filePath(proposed),
-                                          Q(FileFilter(filter))));
+    const QString proposed = ToQt(name);
+    return FromQt(QFileDialog::getSaveFileName(
+        app.MainWindow(), QStringLiteral("Save As"),
+        QDir::isAbsolutePath(proposed) ? proposed : QDir::current().filePath(proposed),
+        ToQt(FileFilter(filter))));
 }
 
 } // namespace platform

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/QtText.h"
+
 namespace platform {
 
 namespace {
@@ -24,14 +26,6 @@ std::int64_t AsNumber(const MsgParam& p) {
         return *n;
     const auto& s = std::get<std::string>(p);
     return (s.empty() || s == "0") ? 0 : 1;
-}
-
-QString ToQt(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string FromQt(const QString& s) {
-    return s.toUtf8().toStdString();
 }
 
 // The text a widget shows: title of a window, text of a text-carrying control, otherwise the text kept

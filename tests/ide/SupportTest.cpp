@@ -62,9 +62,7 @@ TEST(MultiLog, RunStartsAfreshWithSystemInfoAndEndsWithTheMemoryReport) {
         log.Start();
         EXPECT_TRUE(log.Enabled());
         log.LogLine("first\r\nsecond\nthird");
-        auto* kept = new std::string(1000, 'x'); // still allocated at the end of the run
         log.Close();
-        delete kept;
         log.LogLine("after closing");
     }
     const auto lines = Lines(ReadFile(path));
@@ -83,11 +81,8 @@ TEST(MultiLog, RunStartsAfreshWithSystemInfoAndEndsWithTheMemoryReport) {
     const std::string prefix = lines[end + 1].substr(0, lines[end + 1].size() - 5);
     EXPECT_EQ(lines[end + 2].substr(0, prefix.size()), prefix);
     EXPECT_EQ(lines[end + 3].substr(0, prefix.size()), prefix);
-    const std::string guard = AfterPrefix(lines[end + 4]);
-    int count = 0, size = 0;
-    ASSERT_EQ(std::sscanf(guard.c_str(), "Memory Leak Guard - Count:%d Size:%d", &count, &size), 2) << guard;
-    EXPECT_GE(count, 1);
-    EXPECT_GE(size, 1000);
+    // This program does not link the allocation counter (AllocCounterTest covers the counted report).
+    EXPECT_EQ(AfterPrefix(lines[end + 4]), "Memory Leak Guard - not counted");
     EXPECT_EQ(AfterPrefix(lines[end + 5]), std::string(45, '='));
     EXPECT_EQ(lines.size(), end + 6) << "nothing after closing";
 }

@@ -37,50 +37,6 @@ bool HasKey(const TKestrumINI& store, const std::string& key) {
     return false;
 }
 
-TEST(MainRules, PageOfEveryKindOfTab) {
-    struct Case {
-        const char* tab;
-        mainrules::TPage page;
-    } cases[] = {
-        {"Projects", mainrules::kWelcomePage}, {"PROJECTS", mainrules::kWelcomePage},
-        {"Calc.ksp", mainrules::kProjectPage}, {"Calc.KSP", mainrules::kProjectPage},
-        {"Main.php", mainrules::kSourcePage},  {"Tools.PHP", mainrules::kSourcePage},
-        {"MainWnd", mainrules::kDesignerPage}, {"notes.txt", mainrules::kDesignerPage},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(mainrules::PageForTab(c.tab), c.page) << c.tab;
-}
-
-TEST(MainRules, TabTextColours) {
-    constexpr unsigned black = 0, teal = 0x808000, purple = 0x800080;
-    struct Case {
-        int index;
-        const char* tab;
-        unsigned colour;
-    } cases[] = {
-        {0, "Projects", black}, {1, "Calc.ksp", black},   {2, "Main.php", purple},
-        {3, "MainWnd", teal},   {4, "Tools.PhP", purple}, {0, "Main.php", black},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(mainrules::TabTextColour(c.index, c.tab), c.colour) << c.tab;
-}
-
-TEST(MainRules, NewWindowIdsSkipTakenOnes) {
-    EXPECT_EQ(mainrules::NewWindowId([](const std::string&) { return false; }), "NewWnd01");
-    EXPECT_EQ(
-        mainrules::NewWindowId([](const std::string& id) { return id == "NewWnd01" || id == "NewWnd02"; }),
-        "NewWnd03");
-    // Past 99 the number simply grows.
-    EXPECT_EQ(mainrules::NewWindowId([](const std::string& id) { return id.size() == 8; }), "NewWnd100");
-    EXPECT_EQ(mainrules::NewWindowClassText("NewWnd01"),
-              "<?php\r\n\r\nclass NewWnd01 extends Win32Wnd{}\r\n?>");
-}
-
-TEST(MainRules, FindTextTakesTheLastMatchIgnoringCase) {
-    EXPECT_EQ(mainrules::FindText({"Projects", "a.php", "A.PHP", "b"}, "a.Php"), 2);
-    EXPECT_EQ(mainrules::FindText({"Projects"}, "nothing"), -1);
-}
-
 class MainForm : public uikit::UiTest {};
 
 TEST_F(MainForm, WithoutProjectOnlyTheProjectsTab) {

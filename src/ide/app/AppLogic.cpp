@@ -1,10 +1,9 @@
 #include "ide/app/AppLogic.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "ide/app/AppObjects.h"
+#include "ide/app/DiskCopy.h"
 #include "ide/app/IdeFolders.h"
 #include "ide/app/MultiLog.h"
 #include "ide/dialogs/Questions.h"
@@ -186,11 +185,8 @@ bool TAppLogic::Run() {
     if (view_)
         view_->Restore();
 
-    std::ifstream in(logPath, std::ios::binary);
-    if (in) {
-        runLog_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (ReadWholeFile(logPath, runLog_))
         runLogExists_ = true;
-    }
     if (view_)
         view_->ShowRunLog(runLog_, runLogExists_);
     return true;

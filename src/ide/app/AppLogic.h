@@ -109,7 +109,6 @@ public:
     std::string LogPath();
     // The log text loaded after the last Run (empty when none was there).
     const std::string& RunLog() const { return runLog_; }
-    bool RunLogExists() const { return runLogExists_; }
     // The lines the last run wrote to its diagnostics channel, and how it ended.
     const std::vector<std::string>& RunDiagnostics() const { return runOutput_.Lines(); }
     const TRunOutcome& RunOutcome() const { return runOutcome_; }

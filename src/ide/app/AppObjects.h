@@ -15,7 +15,6 @@ public:
 
     TKSProject& Project() { return project_; }
     TKestrumINI& Settings() { return settings_; }
-    const std::string& SettingsPath() const { return settingsPath_; }
 
     // IDE.ProjectsFolder with a trailing "/" (empty when not set).
     std::string ProjectsFolder();

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "ide/app/ConfigManager.h"
+#include "platform/QtText.h"
 #include "shared/files/SysFuncs.h"
 
 TConfigForm::TConfigForm(QWidget* parent, TConfigManager& manager) : QDialog(parent) {
@@ -59,5 +60,5 @@ void TConfigForm::BrowseProjectsFolder() {
     if (!chosen.empty() && chosen.back() != '/')
         chosen += '/'; // folder paths end with their separator
     if (!chosen.empty())
-        edProjectsFolder_->setText(QString::fromStdString(chosen));
+        edProjectsFolder_->setText(platform::ToQt(chosen));
 }

@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include "ide/project/KestrumIni.h"
+#include "platform/QtText.h"
 
 namespace {
 
@@ -48,11 +49,11 @@ void TConfigManager::LoadControls() {
         } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
             spin->setValue(settings_.ReadInteger(b.Key));
         } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
-            memo->setPlainText(QString::fromStdString(settings_.ReadString(b.Key)));
+            memo->setPlainText(platform::ToQt(settings_.ReadString(b.Key)));
         } else if (auto* rich = qobject_cast<QTextEdit*>(w)) {
-            rich->setPlainText(QString::fromStdString(settings_.ReadString(b.Key)));
+            rich->setPlainText(platform::ToQt(settings_.ReadString(b.Key)));
         } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-            edit->setText(QString::fromStdString(settings_.ReadString(b.Key)));
+            edit->setText(platform::ToQt(settings_.ReadString(b.Key)));
         }
     }
 }

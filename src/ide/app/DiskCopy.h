@@ -41,7 +41,6 @@ public:
     void RememberMissing(const std::string& path);
     void Forget();
 
-    bool Known() const { return !path_.empty(); }
     const std::string& Path() const { return path_; }
     // The content last read or written (empty when the file was missing).
     const std::string& Bytes() const { return bytes_; }

@@ -1,5 +1,7 @@
 #include "ide/app/MultiLog.h"
 
+#include "ide/app/AllocCounter.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -7,11 +9,10 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <new>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
@@ -22,139 +23,13 @@
 #include <x86intrin.h>
 #endif
 
-// ---- Allocation counter ---------------------------------------------------------------------------
-// The program's C++ allocations are counted here (blocks and the bytes the C library gave each), so
-// that the log can report what was allocated during a run and not released.
-
-namespace {
-
-std::atomic<std::int64_t> gBlocks{0};
-std::atomic<std::int64_t> gBytes{0};
-
-void* Counted(void* p) {
-    if (p) {
-        gBlocks.fetch_add(1, std::memory_order_relaxed);
-        gBytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-    }
-    return p;
-}
-
-void Release(void* p) {
-    if (!p)
-        return;
-    gBlocks.fetch_sub(1, std::memory_order_relaxed);
-    gBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-    std::free(p);
-}
-
-void* Allocate(std::size_t size) {
-    for (;;) {
-        if (void* p = std::malloc(size ? size : 1))
-            return Counted(p);
-        std::new_handler handler = std::get_new_handler();
-        if (!handler)
-            throw std::bad_alloc();
-        handler();
-    }
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t align) {
-    const std::size_t a =
-        static_cast<std::size_t>(align) < sizeof(void*) ? sizeof(void*) : static_cast<std::size_t>(align);
-    for (;;) {
-        void* p = nullptr;
-        if (posix_memalign(&p, a, size ? size : 1) == 0)
-            return Counted(p);
-        std::new_handler handler = std::get_new_handler();
-        if (!handler)
-            throw std::bad_alloc();
-        handler();
-    }
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t al) {
-    return AllocateAligned(size, al);
-}
-void* operator new[](std::size_t size, std::align_val_t al) {
-    return AllocateAligned(size, al);
-}
-void* operator new(std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
-    try {
-        return AllocateAligned(size, al);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
-    try {
-        return AllocateAligned(size, al);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    Release(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    Release(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    Release(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    Release(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    Release(p);
-}
-
 namespace multilog {
 
-TMemoryStats CurrentMemoryStats() {
-    return {gBlocks.load(std::memory_order_relaxed), gBytes.load(std::memory_order_relaxed)};
+std::optional<TMemoryStats> CurrentMemoryStats() {
+    TMemoryStats stats;
+    if (!alloccounter::Read || !alloccounter::Read(stats.Count, stats.Bytes))
+        return std::nullopt;
+    return stats;
 }
 
 namespace {
@@ -278,7 +153,7 @@ void TMultiLog::Start() {
 
 void TMultiLog::Close() {
     bool armed = false;
-    TMemoryStats then;
+    std::optional<TMemoryStats> then;
     {
         std::lock_guard<std::mutex> guard(lock_);
         if (!enabled_)
@@ -288,10 +163,13 @@ void TMultiLog::Close() {
         guardArmed_ = false;
     }
     if (armed) {
-        const TMemoryStats now = CurrentMemoryStats();
-        LogLine(Format("Memory Leak Guard - Count:%lld Size:%lld",
-                       static_cast<long long>(now.Count - then.Count),
-                       static_cast<long long>(now.Bytes - then.Bytes)));
+        const std::optional<TMemoryStats> now = CurrentMemoryStats();
+        if (now && then)
+            LogLine(Format("Memory Leak Guard - Count:%lld Size:%lld",
+                           static_cast<long long>(now->Count - then->Count),
+                           static_cast<long long>(now->Bytes - then->Bytes)));
+        else
+            LogLine("Memory Leak Guard - not counted");
     }
     LogLine(std::string(45, '='));
     std::lock_guard<std::mutex> guard(lock_);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace multilog {
@@ -19,7 +20,9 @@ struct TMemoryStats {
     std::int64_t Count = 0;
     std::int64_t Bytes = 0;
 };
-TMemoryStats CurrentMemoryStats();
+// The counts, or nothing when the program does not count its allocations (only the Scrivel program
+// links the counter in, see AllocCounter.h).
+std::optional<TMemoryStats> CurrentMemoryStats();
 
 class TMultiLog {
 public:
@@ -33,7 +36,8 @@ public:
     // header line and the system-information block and arms the memory guard. Otherwise logging stays
     // off for good. The file is never created.
     void Start();
-    // When enabled: logs the memory report (if the guard is armed), a line of 45 "=", and disables.
+    // When enabled: logs the memory report (if the guard is armed; "Memory Leak Guard - not counted"
+    // in a program without the allocation counter), a line of 45 "=", and disables.
     void Close();
 
     // Appends one message (see above). Line breaks inside it (CR LF or LF) each start a new line that
@@ -55,7 +59,7 @@ private:
     mutable std::mutex lock_;
     bool enabled_ = false;
     bool guardArmed_ = false;
-    TMemoryStats guard_;
+    std::optional<TMemoryStats> guard_;
 };
 
 // The default log path for a program path: $HOME (or "/" without one), "/", the program's file name

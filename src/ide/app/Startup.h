@@ -39,7 +39,6 @@ public:
     // The shutdown steps; later calls do nothing. The accessors below must not be used afterwards.
     void Shutdown();
 
-    TSystemFunctions& Sys() { return *sys_; }
     TKestrumINI& Settings() { return *settings_; }
     TAppObjects& Objects() { return *objects_; }
     TAppLogic& Logic() { return *logic_; }

@@ -5,10 +5,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "platform/QtText.h"
+
 bool MoveToTrash(const std::string& path, std::string& trashedAs, std::string& error) {
     trashedAs.clear();
     error.clear();
-    QFile file(QString::fromStdString(path));
+    QFile file(platform::ToQt(path));
     if (!file.exists()) {
         error = "no such file";
         return false;
@@ -32,7 +34,7 @@ bool MoveToTrash(const std::string& path, std::string& trashedAs, std::string& e
     if (moved.isRelative() || !moved.absolutePath().contains(QStringLiteral("Trash"))) {
         const QString info = moved.absolutePath() + QStringLiteral("/../info/") + moved.fileName() +
                              QStringLiteral(".trashinfo");
-        QFile::rename(moved.absoluteFilePath(), QString::fromStdString(path));
+        QFile::rename(moved.absoluteFilePath(), platform::ToQt(path));
         QFile::remove(QDir::cleanPath(info));
         error = "no trash folder could be set up";
         return false;

@@ -12,6 +12,7 @@
 #include "ide/icons/Icons.h"
 #include "ide/project/VerInfo.h"
 #include "platform/App.h"
+#include "platform/QtText.h"
 #include "platform/Shell.h"
 
 const char* const TAboutForm::kHomePage = "https://scrivel.example.org/";
@@ -74,7 +75,7 @@ TAboutForm::TAboutForm(QWidget* parent, const std::string& programFile) : QDialo
 
     const std::string file = programFile.empty() ? platform::TApplication::ExeName() : programFile;
     TFileVersionInfo version(file);
-    lbVer_ = new QLabel(QString::fromStdString("Version " + version.Expand("{MAJ}.{MIN}")), this);
+    lbVer_ = new QLabel(platform::ToQt("Version " + version.Expand("{MAJ}.{MIN}")), this);
     lbVer_->setObjectName("lbVer");
     texts->addWidget(lbVer_);
     texts->addSpacing(8);

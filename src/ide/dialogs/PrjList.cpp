@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "ide/project/KestrumIni.h"
+#include "platform/QtText.h"
 #include "shared/text/AsciiText.h"
 
 namespace fs = std::filesystem;
@@ -212,15 +213,15 @@ void TProjectList::Refresh() {
     setRowCount(static_cast<int>(names.size()));
     for (int row = 0; row < rowCount(); ++row) {
         auto* cell = new QTableWidgetItem;
-        cell->setData(Qt::UserRole, QString::fromStdString(names[row]));
-        cell->setToolTip(QString::fromStdString(names[row]));
+        cell->setData(Qt::UserRole, platform::ToQt(names[row]));
+        cell->setToolTip(platform::ToQt(names[row]));
         setItem(row, 0, cell);
     }
     int selected = 0;
-    const QString open = QString::fromStdString(OpenProjectName());
+    const QString open = platform::ToQt(OpenProjectName());
     if (!open.isEmpty())
         for (int row = 0; row < rowCount(); ++row)
-            if (QString::fromStdString(names[row]).compare(open, Qt::CaseInsensitive) == 0)
+            if (platform::ToQt(names[row]).compare(open, Qt::CaseInsensitive) == 0)
                 selected = row;
     setCurrentCell(selected, 0);
     refreshing_ = false;
@@ -253,8 +254,7 @@ void TProjectList::PaintRow(QPainter& painter, const QRect& cellRect, int row) c
     rect.setRight(viewport()->width() - 1);
     painter.fillRect(rect, row == currentRow() ? kLightBlue : kSilver);
 
-    if (QString::fromStdString(name).compare(QString::fromStdString(OpenProjectName()),
-                                             Qt::CaseInsensitive) == 0) {
+    if (platform::ToQt(name).compare(platform::ToQt(OpenProjectName()), Qt::CaseInsensitive) == 0) {
         painter.setPen(QPen(Qt::black, 1));
         painter.setBrush(Qt::NoBrush);
         for (int inset = 1; inset <= 3; ++inset)
@@ -263,7 +263,7 @@ void TProjectList::PaintRow(QPainter& painter, const QRect& cellRect, int row) c
 
     if (!info.IconPath.empty()) {
         QImage icon;
-        if (icon.load(QString::fromStdString(info.IconPath), "BMP") && !icon.isNull())
+        if (icon.load(platform::ToQt(info.IconPath), "BMP") && !icon.isNull())
             painter.drawImage(QRect(rect.left() + 9, rect.top() + 9, 32, 32), icon);
     }
 
@@ -275,7 +275,7 @@ void TProjectList::PaintRow(QPainter& painter, const QRect& cellRect, int row) c
     const int textWidth = std::max(0, rect.width() - 53);
     auto drawLine = [&](int top, const std::string& text) {
         const QString line =
-            painter.fontMetrics().elidedText(QString::fromStdString(text), Qt::ElideRight, textWidth);
+            painter.fontMetrics().elidedText(platform::ToQt(text), Qt::ElideRight, textWidth);
         painter.drawText(QRect(rect.left() + 49, rect.top() + top, textWidth, 20),
                          Qt::AlignLeft | Qt::AlignTop, line);
     };

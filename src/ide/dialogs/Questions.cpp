@@ -8,6 +8,7 @@
 
 #include "platform/App.h"
 #include "platform/MsgBox.h"
+#include "platform/QtText.h"
 #include "platform/Unattended.h"
 
 namespace {
@@ -41,7 +42,7 @@ std::string OutsideEditQuestion(const std::string& fileName) {
 bool AskReloadOrKeepMine(const std::string& text, QWidget* owner) {
     if (Printed(text))
         return true;
-    QMessageBox box(QMessageBox::Question, QString::fromStdString(Caption()), QString::fromStdString(text),
+    QMessageBox box(QMessageBox::Question, platform::ToQt(Caption()), platform::ToQt(text),
                     QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
     QPushButton* reload = box.addButton(QStringLiteral("Reload"), QMessageBox::AcceptRole);

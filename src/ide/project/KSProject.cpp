@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "shared/files/SafeSave.h"
@@ -284,11 +282,9 @@ void TKSProject::ResolveOutsideEdit(TFile file, bool takeDiskCopy) {
 }
 
 std::string TKSProject::ReadFile(const std::string& relativeName) const {
-    std::ifstream in(Store.ValueOf("RunTime.PrjPath") + relativeName, std::ios::binary);
-    if (!in)
-        return {};
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return in.bad() ? std::string() : data;
+    std::string data;
+    ReadWholeFile(Store.ValueOf("RunTime.PrjPath") + relativeName, data);
+    return data;
 }
 
 bool TKSProject::HasWindow(const std::string& id) const {

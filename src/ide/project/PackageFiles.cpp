@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <map>
 
-#include "ide/project/ProjectBuilder.h"
+#include "ide/project/PackageFormat.h"
 #include "shared/text/AsciiText.h"
 
 namespace fs = std::filesystem;
@@ -131,7 +131,7 @@ TPackageContent CollectPackageFiles(const std::string& projectFolder, const std:
     // Names the runtime could not tell apart, and the name that means "serve the project folder".
     std::map<std::string, std::string> taken; // lower-case name -> name
     for (const TPackageFile& file : content.Files) {
-        if (ascii::SameText(file.Name, TProjectBuilder::kProjectPathEntry))
+        if (ascii::SameText(file.Name, packageformat::kProjectPathEntry))
             throw EBuildError(
                 "The project file \"" + file.Name +
                 "\" has a name that the package reserves; rename it to build a standalone program");
@@ -159,7 +159,7 @@ TPackageContent CollectPackageFiles(const std::string& projectFolder, const std:
     for (TPackageFile& file : libraryContent.Files) {
         if (!taken.emplace(ascii::Lower(file.Name), file.Name).second)
             continue; // the project's own file of that name is the one the program reads
-        if (ascii::SameText(file.Name, TProjectBuilder::kProjectPathEntry))
+        if (ascii::SameText(file.Name, packageformat::kProjectPathEntry))
             continue;
         if (content.Files.size() >= kMaxFiles)
             throw EBuildError("The project and its script library have more files than a package can hold (" +

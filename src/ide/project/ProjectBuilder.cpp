@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "ide/app/DiskCopy.h"
 #include "ide/project/KSProject.h"
 #include "ide/project/PackageFiles.h"
+#include "platform/QtText.h"
 #include "shared/archive/PKZIP.h"
 #include "shared/files/SafeSave.h"
 #include "shared/text/AsciiText.h"
@@ -40,13 +40,13 @@ constexpr unsigned char kIconMarker[48] = {
 
 // The whole file, or EBuildError naming `what` and the system's reason.
 std::string ReadWhole(const std::string& path, const std::string& what) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string data;
+    errno = 0;
+    if (ReadWholeFile(path, data))
+        return data;
+    if (errno != 0)
         throw EBuildError("Cannot open " + what + " \"" + path + "\": " + std::strerror(errno));
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw EBuildError("Cannot read " + what + " \"" + path + "\"");
-    return data;
+    throw EBuildError("Cannot read " + what + " \"" + path + "\"");
 }
 
 void PutU32(std::string& out, std::uint32_t v) {
@@ -178,7 +178,7 @@ bool PatchIcon(std::string& program, const std::string& bmpPath) {
     const std::int64_t pixels = FindIconPixels(program);
     if (pixels < 0)
         return false;
-    QImage picture(QString::fromStdString(bmpPath), "BMP");
+    QImage picture(platform::ToQt(bmpPath), "BMP");
     if (picture.isNull())
         throw EBuildError("The program icon \"" + bmpPath + "\" is not a valid bitmap");
     picture = picture.convertToFormat(QImage::Format_RGB888);

@@ -12,18 +12,13 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class TKSProject;
+#include "ide/project/PackageFormat.h"
 
-// A build that could not be completed; what() is a one-line reason.
-class EBuildError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+class TKSProject;
 
 class TProjectBuilder {
 public:
@@ -46,10 +41,10 @@ public:
     // What the last build left out of the package, one line each.
     const std::vector<std::string>& Notes() const { return notes_; }
 
-    static constexpr const char* kLoaderName = "ScrivelLdr";
-    static constexpr const char* kProjectPathEntry = "scrivel.project.path";
-    static constexpr const char* kStandaloneKey = "Build.Standalone";
-    static constexpr std::string_view kMarker = "*KestrumBuilder*";
+    static constexpr const char* kLoaderName = packageformat::kLoaderName;
+    static constexpr const char* kProjectPathEntry = packageformat::kProjectPathEntry;
+    static constexpr const char* kStandaloneKey = packageformat::kStandaloneKey;
+    static constexpr std::string_view kMarker = packageformat::kMarker;
 
 private:
     std::string loaderFolder_;

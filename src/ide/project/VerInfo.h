@@ -20,7 +20,6 @@ public:
     const std::string& Minor() const { return minor_; }
     const std::string& Release() const { return release_; }
     const std::string& Build() const { return build_; }
-    bool PreRelease() const { return preRelease_; }
 
     // Reads the record into the values (defaults first).
     void Read();

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 
 #include "ide/codenav/SourceRef.h"
+#include "platform/QtText.h"
 
 TLogView::TLogView(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
@@ -41,8 +42,8 @@ void TLogView::mouseMoveEvent(QMouseEvent* event) {
     const auto ref = FindSourceRef(LineAt(event->position().toPoint()));
     if (ref) {
         viewport()->setCursor(Qt::PointingHandCursor);
-        setToolTip(QString::fromStdString("Double-click to open " + ref->File + " at line " +
-                                          std::to_string(ref->Line)));
+        setToolTip(
+            platform::ToQt("Double-click to open " + ref->File + " at line " + std::to_string(ref->Line)));
     } else {
         viewport()->setCursor(Qt::IBeamCursor);
         setToolTip(QString());

@@ -1,6 +1,5 @@
 #include "ide/window/Main.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -11,9 +10,7 @@
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QInputDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -22,8 +19,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QStyleOptionTab>
-#include <QStylePainter>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCharFormat>
@@ -49,6 +44,7 @@
 #include "ide/window/RunOutput.h"
 #include "ide/window/SrcPage.h"
 #include "platform/App.h"
+#include "platform/QtText.h"
 #include "platform/Unattended.h"
 #include "shared/files/SafeSave.h"
 #include "shared/files/SysFuncs.h"
@@ -57,86 +53,13 @@
 
 namespace fs = std::filesystem;
 
-namespace mainrules {
-
-namespace {} // namespace
-
-std::string Extension(const std::string& tabText) {
-    const auto dot = tabText.rfind('.');
-    const auto slash = tabText.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && slash > dot))
-        return {};
-    return tabText.substr(dot);
-}
-
-TPage PageForTab(const std::string& tabText) {
-    const std::string ext = ascii::Lower(Extension(tabText));
-    if (ascii::Lower(tabText) == "projects")
-        return kWelcomePage;
-    if (ext == ".php")
-        return kSourcePage;
-    if (ext == ".ksp")
-        return kProjectPage;
-    return kDesignerPage;
-}
-
-unsigned TabTextColour(int index, const std::string& tabText) {
-    constexpr unsigned black = 0x000000, teal = 0x808000, purple = 0x800080;
-    if (index == 0)
-        return black;
-    const std::string ext = ascii::Lower(Extension(tabText));
-    if (ext == ".ksp")
-        return black;
-    if (ext == ".php")
-        return purple;
-    return teal;
-}
-
-std::string ProjectCaption(const std::string& projectFile, const std::string& selectedTab) {
-    const auto slash = projectFile.rfind('/');
-    const std::string name = slash == std::string::npos ? projectFile : projectFile.substr(slash + 1);
-    return "Scrivel - Project " + name + " - " + selectedTab;
-}
-
-int FindText(const std::vector<std::string>& texts, const std::string& text) {
-    int found = -1;
-    const std::string wanted = ascii::Lower(text);
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        if (ascii::Lower(texts[i]) == wanted)
-            found = static_cast<int>(i);
-    return found;
-}
-
-std::string NewWindowId(const std::function<bool(const std::string&)>& taken) {
-    for (int n = 1;; ++n) {
-        char id[32];
-        std::snprintf(id, sizeof id, "NewWnd%.2d", n);
-        if (!taken(id))
-            return id;
-    }
-}
-
-std::string NewWindowClassText(const std::string& id) {
-    return "<?php\r\n\r\nclass " + id + " extends Win32Wnd{}\r\n?>";
-}
-
-} // namespace mainrules
+using mainwidgets::kCream;
+using mainwidgets::kMoneyGreen;
+using mainwidgets::kSkyBlue;
+using mainwidgets::Paint;
+using platform::ToQt;
 
 namespace {
-
-QColor FromColourValue(unsigned value) {
-    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-                  static_cast<int>((value >> 16) & 0xFF));
-}
-
-// Named colours of the window's panels, as colour values (red in the lowest byte).
-constexpr unsigned kCream = 13430510; // the title panel and the option grid
-constexpr unsigned kMoneyGreen = 0xC0DCC0;
-constexpr unsigned kSkyBlue = 0xF0CAA6;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 std::string FileNameOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -148,139 +71,7 @@ bool IsFile(const std::string& path) {
     return !path.empty() && fs::is_regular_file(path, ec);
 }
 
-void Paint(QWidget* widget, unsigned colour, QPalette::ColorRole role = QPalette::Window) {
-    QPalette pal = widget->palette();
-    pal.setColor(role, FromColourValue(colour));
-    widget->setPalette(pal);
-    widget->setAutoFillBackground(true);
-}
-
 } // namespace
-
-// ---- tabs -------------------------------------------------------------------------------------------
-
-QColor TMainTabs::TextColour(int index) const {
-    return FromColourValue(mainrules::TabTextColour(index, tabText(index).toStdString()));
-}
-
-QSize TMainTabs::tabSizeHint(int index) const {
-    QSize size = QTabBar::tabSizeHint(index);
-    size.setWidth(fontMetrics().horizontalAdvance(tabText(index)) + 24);
-    return size;
-}
-
-void TMainTabs::paintEvent(QPaintEvent*) {
-    QStylePainter painter(this);
-    // The selected tab is drawn last, so that it lies over its neighbours as the style expects.
-    auto drawTab = [&](int index) {
-        QStyleOptionTab option;
-        initStyleOption(&option, index);
-        option.text.clear();
-        painter.drawControl(QStyle::CE_TabBarTabShape, option);
-        const QRect r = tabRect(index);
-        const int left = r.left() + 4 + (index == currentIndex() ? 4 : 0);
-        const int top = r.top() + std::max(3, (r.height() - fontMetrics().height()) / 2);
-        painter.setPen(TextColour(index));
-        painter.drawText(QRect(left, top, r.right() - left, r.bottom() - top), Qt::AlignLeft | Qt::AlignTop,
-                         tabText(index));
-    };
-    for (int i = 0; i < count(); ++i)
-        if (i != currentIndex())
-            drawTab(i);
-    if (currentIndex() >= 0)
-        drawTab(currentIndex());
-}
-
-// ---- option grid ------------------------------------------------------------------------------------
-
-TValueGrid::TValueGrid(QWidget* parent) : QTableWidget(0, 2, parent) {
-    setObjectName("vlePrj");
-    setHorizontalHeaderLabels({"Option", "Value"});
-    verticalHeader()->hide();
-    horizontalHeader()->resizeSection(0, 147);
-    horizontalHeader()->resizeSection(1, 184);
-    horizontalHeader()->setStretchLastSection(true);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    setAlternatingRowColors(false);
-    Paint(this, kCream, QPalette::Base);
-    // Values are what can be edited: a click on an option's caption moves to its value.
-    connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
-        if (row >= 0 && column == 0)
-            setCurrentCell(row, 1);
-    });
-    // An edited value counts however its editor was left (Enter, a click elsewhere, a tab change).
-    // Filling the grid blocks the signal, so only the user's edits arrive here.
-    connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* changed) {
-        if (!changed || changed->column() != 1 || !OnValueEdited)
-            return;
-        const QTableWidgetItem* key = item(changed->row(), 0);
-        if (key)
-            OnValueEdited(key->text().toStdString(), changed->text().toStdString());
-    });
-}
-
-void TValueGrid::CommitEdit() {
-    if (state() != QAbstractItemView::EditingState)
-        return;
-    // Leaving the cell makes the view hand the editor's text to the cell and close the editor.
-    const QModelIndex current = currentIndex();
-    setCurrentIndex(QModelIndex());
-    setCurrentIndex(current);
-}
-
-void TValueGrid::SetRows(const std::vector<TOptionRow>& rows) {
-    const int current = currentRow();
-    setUpdatesEnabled(false);
-    blockSignals(true);
-    clearContents();
-    setRowCount(static_cast<int>(rows.size()));
-    for (int row = 0; row < rowCount(); ++row) {
-        const TOptionRow& data = rows[static_cast<std::size_t>(row)];
-        const bool separator = data.Key.find_first_not_of(' ') == std::string::npos;
-        auto* key = new QTableWidgetItem(Q(data.Key));
-        key->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        auto* value = new QTableWidgetItem(Q(data.Value));
-        value->setFlags(separator ? Qt::ItemIsEnabled
-                                  : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
-        setItem(row, 0, key);
-        setItem(row, 1, value);
-    }
-    if (current >= 0 && current < rowCount())
-        setCurrentCell(current, 1);
-    blockSignals(false);
-    setUpdatesEnabled(true);
-}
-
-std::string TValueGrid::CurrentKey() const {
-    const QTableWidgetItem* key = item(currentRow(), 0);
-    return key ? key->text().toStdString() : std::string();
-}
-
-std::string TValueGrid::Value(const std::string& key) const {
-    const QString wanted = Q(key);
-    for (int row = 0; row < rowCount(); ++row) {
-        const QTableWidgetItem* k = item(row, 0);
-        if (k && k->text() == wanted) {
-            const QTableWidgetItem* v = item(row, 1);
-            return v ? v->text().toStdString() : std::string();
-        }
-    }
-    return {};
-}
-
-void TValueGrid::keyReleaseEvent(QKeyEvent* event) {
-    QTableWidget::keyReleaseEvent(event);
-    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || event->isAutoRepeat() ||
-        !OnEnterReleased)
-        return;
-    // The Enter that closed a cell editor hands the typed text to the grid in a queued call: deliver
-    // it first, so the row is applied with what was typed.
-    QCoreApplication::sendPostedEvents(itemDelegate(), QEvent::MetaCall);
-    OnEnterReleased();
-}
 
 // ---- main window ------------------------------------------------------------------------------------
 
@@ -598,7 +389,7 @@ void TMainForm::SetTabs(const std::vector<std::string>& texts, int selected) {
     while (tcMain_->count() > 0)
         tcMain_->removeTab(tcMain_->count() - 1);
     for (const std::string& text : texts)
-        tcMain_->addTab(Q(text));
+        tcMain_->addTab(ToQt(text));
     tcMain_->setCurrentIndex(selected);
     changingTabs_ = false;
 }
@@ -622,19 +413,14 @@ std::vector<std::string> TMainForm::ProjectTabs() {
 }
 
 std::string TMainForm::WindowNotice() {
-    const int missing = objects_.Project().WindowsWithoutId();
-    if (missing == 0)
-        return {};
-    std::string file = objects_.Project().Store.ReadString("Resource.File");
-    if (missing == 1)
-        return "A window in " + file + " has no id and is not shown as a tab.";
-    return std::to_string(missing) + " windows in " + file + " have no id and are not shown as tabs.";
+    TKSProject& project = objects_.Project();
+    return mainrules::WindowNotice(project.WindowsWithoutId(), project.Store.ReadString("Resource.File"));
 }
 
 void TMainForm::UpdateCaption() {
     const std::string file = objects_.Project().FileName();
     setWindowTitle(file.empty() ? QStringLiteral("Scrivel")
-                                : Q(mainrules::ProjectCaption(file, SelectedTab())));
+                                : ToQt(mainrules::ProjectCaption(file, SelectedTab())));
 }
 
 void TMainForm::RefreshProjectView() {
@@ -652,11 +438,11 @@ void TMainForm::RefreshProjectView() {
         srcPage_->Clear();
     }
     UpdateCaption();
-    pnTitle_->setText(Q("Project: " + project.Store.ReadString("Project.Title")));
+    pnTitle_->setText(ToQt("Project: " + project.Store.ReadString("Project.Title")));
     SetTabs(ProjectTabs(), 1);
     TabChange();
     if (const std::string notice = WindowNotice(); !notice.empty())
-        Status(Q(notice));
+        Status(ToQt(notice));
 }
 
 void TMainForm::ReloadProjectView() {
@@ -666,11 +452,11 @@ void TMainForm::ReloadProjectView() {
     const std::string selected = SelectedTab();
     const std::vector<std::string> tabs = ProjectTabs();
     const int index = mainrules::FindText(tabs, selected);
-    pnTitle_->setText(Q("Project: " + project.Store.ReadString("Project.Title")));
+    pnTitle_->setText(ToQt("Project: " + project.Store.ReadString("Project.Title")));
     SetTabs(tabs, index < 0 ? 1 : index);
     TabChange();
     if (const std::string notice = WindowNotice(); !notice.empty())
-        Status(Q(notice));
+        Status(ToQt(notice));
 }
 
 void TMainForm::ProjectFilesReloaded() {
@@ -686,7 +472,7 @@ void TMainForm::ProjectFilesReloaded() {
 }
 
 void TMainForm::ProjectSettingsChanged() {
-    pnTitle_->setText(Q("Project: " + objects_.Project().Store.ReadString("Project.Title")));
+    pnTitle_->setText(ToQt("Project: " + objects_.Project().Store.ReadString("Project.Title")));
     if (!objects_.Project().FileName().empty())
         options_->FillGrid();
 }
@@ -696,7 +482,7 @@ void TMainForm::CheckOutsideEdits() {
         return;
     checkingDisk_ = true;
     if (srcPage_->SyncWithDisk())
-        Status(Q(srcPage_->FileName() + " was changed by another program and has been reloaded."));
+        Status(ToQt(srcPage_->FileName() + " was changed by another program and has been reloaded."));
     logic_.SyncWithDisk();
     // PHP files made or removed by another program come and go as tabs.
     TKSProject& project = objects_.Project();
@@ -718,13 +504,13 @@ void TMainForm::WatchProjectFiles() {
     QStringList paths;
     auto add = [&paths](const std::string& path) {
         if (!path.empty() && IsFile(path))
-            paths << Q(path);
+            paths << ToQt(path);
     };
     add(project.FileName());
     std::string refused;
     add(project.WindowFilePath(refused));
     add(srcPage_->FilePath());
-    paths << Q(project.PrjPath());
+    paths << ToQt(project.PrjPath());
     watcher_->addPaths(paths);
 }
 
@@ -782,16 +568,16 @@ void TMainForm::AnswerHandlerRequest(const std::string& windowId, const std::str
     case TCodeManager::TResult::Found:
         break;
     case TCodeManager::TResult::Written:
-        Status(Q("The handler " + handler + " was added to " + file + "."));
+        Status(ToQt("The handler " + handler + " was added to " + file + "."));
         break;
     case TCodeManager::TResult::NoClass:
-        Status(Q(file + " declares no class " + windowId + ": no handler was written."));
+        Status(ToQt(file + " declares no class " + windowId + ": no handler was written."));
         break;
     case TCodeManager::TResult::NoBody:
-        Status(Q("The class " + windowId + " in " + file + " has no body: no handler was written."));
+        Status(ToQt("The class " + windowId + " in " + file + " has no body: no handler was written."));
         break;
     case TCodeManager::TResult::BadName:
-        Status(Q("\"" + handler + "\" is not a method name: no handler was written."));
+        Status(ToQt("\"" + handler + "\" is not a method name: no handler was written."));
         break;
     }
     srcPage_->FocusEditor();
@@ -805,10 +591,10 @@ bool TMainForm::OpenLogLine(const std::string& line) {
     }
     const std::string name = ProjectFileName(ref->File, objects_.Project().PrjPath());
     if (name.empty() || !OpenSourceAt(name, ref->Line)) {
-        Status(Q(ref->File + " is not a file of the project."));
+        Status(ToQt(ref->File + " is not a file of the project."));
         return false;
     }
-    Status(Q(name + ", line " + std::to_string(ref->Line)));
+    Status(ToQt(name + ", line " + std::to_string(ref->Line)));
     return true;
 }
 
@@ -840,7 +626,7 @@ void TMainForm::GoToLineDialog() {
     dialog->setInputMode(QInputDialog::IntInput);
     dialog->setIntRange(1, std::max(1, srcPage_->LineCount()));
     dialog->setIntValue(srcPage_->CaretLine() + 1);
-    dialog->setLabelText(Q("Line number (1-" + std::to_string(srcPage_->LineCount()) + "):"));
+    dialog->setLabelText(ToQt("Line number (1-" + std::to_string(srcPage_->LineCount()) + "):"));
     const std::string file = srcPage_->FilePath();
     connect(dialog, &QInputDialog::intValueSelected, this, [this, file](int line) {
         if (srcPage_->HoldsFile() && srcPage_->FilePath() == file && PageIndex() == mainrules::kSourcePage) {
@@ -956,7 +742,7 @@ void TMainForm::Restore() {
 // ---- actions ----------------------------------------------------------------------------------------
 
 void TMainForm::Report(const std::string& text) {
-    Status(Q(text).section('\n', 0, 0));
+    Status(ToQt(text).section('\n', 0, 0));
     logic_.ReportError(text);
 }
 
@@ -987,7 +773,7 @@ void TMainForm::NewProjectTitled(const std::string& title) {
         return;
     }
     OpenProjectFile(folder + name + "/" + name + ".ksp");
-    Status(Q("New project " + name + " created."));
+    Status(ToQt("New project " + name + " created."));
 }
 
 void TMainForm::OpenProjectDialog() {
@@ -995,7 +781,7 @@ void TMainForm::OpenProjectDialog() {
         Status("Open Project: no file chosen.");
         return;
     }
-    QFileDialog dialog(this, "Open Project", Q(objects_.ProjectsFolder()), "KS Projects (*.ksp)");
+    QFileDialog dialog(this, "Open Project", ToQt(objects_.ProjectsFolder()), "KS Projects (*.ksp)");
     dialog.setObjectName("odProject");
     dialog.setDefaultSuffix("ksp");
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -1012,7 +798,7 @@ void TMainForm::OpenProjectFile(const std::string& fileName) {
     if (!IsShown())
         RefreshProjectView();
     const std::string notice = WindowNotice();
-    Status(Q("Project " + FileNameOf(fileName) + " opened." + (notice.empty() ? "" : " " + notice)));
+    Status(ToQt("Project " + FileNameOf(fileName) + " opened." + (notice.empty() ? "" : " " + notice)));
 }
 
 void TMainForm::SaveAll() {
@@ -1057,7 +843,7 @@ void TMainForm::NewWindow() {
         RefreshProjectView();
     SelectTab(id);
     TabChange();
-    Status(Q("Window " + id + " created."));
+    Status(ToQt("Window " + id + " created."));
 }
 
 void TMainForm::RemoveWindow() {
@@ -1070,7 +856,7 @@ void TMainForm::RemoveWindow() {
     if (!logic_.Ask(TAppLogic::TQuestion::YesNo,
                     "Remove the window " + tab + "?\nIts description is taken out of " + resource +
                         ", and its class file " + tab + ".php is moved to the trash.")) {
-        Status(Q("Window " + tab + " kept."));
+        Status(ToQt("Window " + tab + " kept."));
         return;
     }
     // Nothing may show the element while it goes.
@@ -1105,7 +891,7 @@ void TMainForm::RemoveWindow() {
     logic_.OpenProject(project.FileName());
     if (!IsShown())
         RefreshProjectView();
-    Status(Q(done));
+    Status(ToQt(done));
 }
 
 void TMainForm::ToggleMoveLock() {
@@ -1119,29 +905,23 @@ void TMainForm::RunProject() {
     if (logic_.Running())
         return;
     Status("Building and running...");
-    const bool ran = logic_.SaveBuildRun();
-    QString done;
-    if (!ran) {
-        done = "The program was not run.";
-    } else {
+    mainrules::TRunEnd end;
+    end.Ran = logic_.SaveBuildRun();
+    if (end.Ran) {
         const TRunOutcome& outcome = logic_.RunOutcome();
-        if (!outcome.Started)
-            done = "The program could not be started.";
-        else if (!outcome.Exited)
-            done = QString("The program was ended by signal %1.").arg(outcome.Signal);
-        else if (outcome.ExitCode != 0)
-            done = QString("The program has ended with exit code %1.").arg(outcome.ExitCode);
-        else
-            done = "The program has ended.";
+        end.Started = outcome.Started;
+        end.Exited = outcome.Exited;
+        end.Signal = outcome.Signal;
+        end.ExitCode = outcome.ExitCode;
     }
+    std::string done = mainrules::RunEndText(end);
     // What a standalone package left out: every line on standard error, the first in the status bar.
     const std::vector<std::string>& notes = logic_.BuildNotes();
     for (const std::string& note : notes)
         WriteDiagLine("Scrivel: " + note);
     if (!notes.empty())
-        done += Q(" " + std::to_string(notes.size()) + (notes.size() == 1 ? " entry" : " entries") +
-                  " left out of the package. " + notes.front());
-    Status(done);
+        done += " " + mainrules::LeftOutText(notes);
+    Status(ToQt(done));
 }
 
 void TMainForm::Configuration() {
@@ -1178,7 +958,7 @@ void TMainForm::ShowInfo(const std::string& folderName) {
         if (SystemFunctions)
             html = SystemFunctions->ReadFileData(info);
         // Pictures and links of the page are found beside it.
-        wbPrjInfo_->setSearchPaths({Q(folder)});
+        wbPrjInfo_->setSearchPaths({ToQt(folder)});
         wbPrjInfo_->setHtml(TSourceText::Decode(html).Text);
     } catch (const std::exception&) {
         // A page that cannot be read leaves the browser empty.

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include <QMainWindow>
-#include <QTabBar>
-#include <QTableWidget>
 
 #include "ide/app/AppLogic.h"
 #include "ide/dialogs/PrjOptions.h"
 #include "ide/window/LogView.h"
+#include "ide/window/MainRules.h"
+#include "ide/window/MainWidgets.h"
 
 class QAction;
 class QFileSystemWatcher;
@@ -32,66 +32,6 @@ class TSrcPage;
 namespace ideicons {
 enum class TIcon;
 }
-
-// The rules of the main window that need no display.
-namespace mainrules {
-
-enum TPage { kWelcomePage = 0, kProjectPage = 1, kSourcePage = 2, kDesignerPage = 3 };
-
-// The extension of a tab text, from its last "." on (".php"); empty when it has none.
-std::string Extension(const std::string& tabText);
-// The page a tab shows: "Projects" the welcome page, ".php" the source page, ".ksp" the project page,
-// anything else the designer page (all compared ignoring letter case).
-TPage PageForTab(const std::string& tabText);
-// Text colour of a tab as a colour value (red in the lowest byte): black for tab 0 and project files,
-// purple for PHP files, teal for everything else.
-unsigned TabTextColour(int index, const std::string& tabText);
-// "Scrivel - Project {file name} - {tab}".
-std::string ProjectCaption(const std::string& projectFile, const std::string& selectedTab);
-// The index of the last text equal to `text` ignoring letter case; -1 when there is none.
-int FindText(const std::vector<std::string>& texts, const std::string& text);
-// The first of NewWnd01, NewWnd02, ... for which `taken` is false.
-std::string NewWindowId(const std::function<bool(const std::string&)>& taken);
-// The class file written for a new window.
-std::string NewWindowClassText(const std::string& id);
-
-} // namespace mainrules
-
-// The tab control of the main window; it draws its tabs' texts itself in the colours of the rules above.
-class TMainTabs : public QTabBar {
-    Q_OBJECT
-public:
-    using QTabBar::QTabBar;
-    // The colour a tab's text is drawn in.
-    QColor TextColour(int index) const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    QSize tabSizeHint(int index) const override;
-};
-
-// The option grid of the project page: two columns "Option" and "Value"; releasing Enter asks to apply
-// the current row.
-class TValueGrid : public QTableWidget, public TOptionGrid {
-    Q_OBJECT
-public:
-    explicit TValueGrid(QWidget* parent);
-
-    void SetRows(const std::vector<TOptionRow>& rows) override;
-    std::string CurrentKey() const override;
-    std::string Value(const std::string& key) const override;
-
-    // A value still being typed into a cell goes into the grid (and so to OnValueEdited) now.
-    void CommitEdit();
-
-    std::function<void()> OnEnterReleased;
-    // A value cell got a new text from its editor (Enter, or the cell was left): its row's key text and
-    // the value.
-    std::function<void(const std::string& key, const std::string& value)> OnValueEdited;
-
-protected:
-    void keyReleaseEvent(QKeyEvent* event) override;
-};
 
 class TMainForm : public QMainWindow, public TAppView {
     Q_OBJECT

@@ -91,7 +91,6 @@ public:
     // the script library's classes and functions, and the classes, functions, variables and control
     // ids of the project's files, collected when a file is opened and after each save. On by default.
     void SetCompletionEnabled(bool on);
-    bool CompletionEnabled() const { return completion_; }
 
     // ---- The text of the held file, for the tools that navigate and edit it (code manager, the error
     // lines of the execution log, Go to Line). Lines and columns count from 0; a column counts
