@@ -15,7 +15,7 @@
 
 #include <map>
 
-#include "QtTestApp.h"
+#include "kit/QtApp.h"
 #include "shared/controls/KSCtls.h"
 #include "shared/controls/KSItems.h"
 #include "shared/controls/KSWnd.h"
@@ -61,7 +61,7 @@ struct Files {
 
 class ControlKindsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { TestApp(); }
+    static void SetUpTestSuite() { kit::QtApp(); }
     TKSControls factory;
 };
 

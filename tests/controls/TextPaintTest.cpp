@@ -11,7 +11,7 @@
 #include <QBuffer>
 #include <QPainter>
 
-#include "QtTestApp.h"
+#include "kit/QtApp.h"
 #include "shared/controls/KSCtls.h"
 #include "shared/controls/KSWnd.h"
 #include "shared/controls/kinds/KSCtl_Box.h"
@@ -48,7 +48,7 @@ Box PixelsOf(const QImage& img, const QColor& colour, QRect area = {}) {
 
 class TextPaintTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { TestApp(); }
+    static void SetUpTestSuite() { kit::QtApp(); }
 
     void SetUp() override {
         window.resize(300, 200);

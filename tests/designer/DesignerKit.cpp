@@ -1,34 +1,15 @@
 #include "DesignerKit.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
 
+#include "kit/Projects.h"
+#include "kit/QtApp.h"
+
 namespace {
-
-// The one QApplication of the program, made before the first test and destroyed after the last.
-class TQtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!QApplication::instance())
-            app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[15] = "designer_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment* const qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
 
 TXMLNode* FindById(TXMLNode* node, const std::string& id) {
     if (!node)
@@ -47,17 +28,11 @@ TXMLNode* FindById(TXMLNode* node, const std::string& id) {
 namespace dkit {
 
 std::string DataCmps() {
-    return std::string(SCRIVEL_SOURCE_DIR) + "/data/cmps/";
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return kit::SourceDir() + "/data/cmps/";
 }
 
 void DesignerTest::SetUp() {
+    kit::QtApp();
     host_ = std::make_unique<QWidget>();
     host_->setObjectName("TestHost");
     auto* layout = new QHBoxLayout(host_.get());

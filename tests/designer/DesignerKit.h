@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the designer tests: the one QApplication, a shown host window with the designer's three
+// Helpers of the designer tests: a shown host window with the designer's three
 // parts in their panels, a window description tree, and real mouse and key events sent to the widgets
 // a user would reach.
 
@@ -25,7 +25,6 @@ namespace dkit {
 
 // The delivered property definitions and kind icons (data/cmps/ of the source tree).
 std::string DataCmps();
-std::string ReadText(const std::string& path);
 
 class DesignerTest : public ::testing::Test {
 protected:

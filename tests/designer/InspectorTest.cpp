@@ -5,12 +5,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <fstream>
 
 #include "DesignerKit.h"
+#include "kit/TempDir.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ class Inspector : public DesignerTest {
 protected:
     void SetUp() override {
         DesignerTest::SetUp();
-        const std::string folder = dir_.path().toStdString() + "/";
+        const std::string folder = dir_.Path();
         std::ofstream(folder + "props.xml", std::ios::binary)
             << R"(<P><CONTROL id="Button" text="Button" onClick=""/><CONTROL id="Check" text="" fontSize=""/>)"
                R"(<CONTROL id="Window" title="" bgColor=""/></P>)";
@@ -30,7 +30,7 @@ protected:
         PaletteDrop("Button", D().Window()->mapToGlobal(QPoint(25, 50)));
         button = qobject_cast<QPushButton*>(D().Selection());
     }
-    QTemporaryDir dir_;
+    kit::TTempDir dir_;
     QPushButton* button = nullptr;
 };
 

@@ -1,13 +1,13 @@
 // The component palette: its rows and icons, the preview that follows the pointer, the drop.
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
-#include <fstream>
 
 #include "DesignerKit.h"
+#include "kit/Files.h"
+#include "kit/TempDir.h"
 
 namespace {
 
@@ -17,11 +17,11 @@ class Palette : public DesignerTest {
 protected:
     // A component folder holding only this props.xml.
     std::string Folder(const std::string& props) {
-        const std::string folder = dir_.path().toStdString() + "/";
-        std::ofstream(folder + "props.xml", std::ios::binary) << props;
+        const std::string folder = dir_.Path();
+        kit::WriteFile(folder + "props.xml", props);
         return folder;
     }
-    QTemporaryDir dir_;
+    kit::TTempDir dir_;
 };
 
 TEST_F(Palette, EveryKindWithItsIcon) {

@@ -12,6 +12,8 @@
 #include <QWheelEvent>
 
 #include "DesignerKit.h"
+#include "kit/Files.h"
+#include "kit/Projects.h"
 #include "shared/controls/KSWnd.h"
 
 namespace {
@@ -62,7 +64,7 @@ TEST_F(Surface, NewWindowOpensAtTenTenUntilMovedOnce) {
 
 TEST_F(Surface, WindowIsDrawnInItsOwnColoursWhateverTheHostsBackground) {
     designPanel_->setBackgroundRole(QPalette::Dark);
-    Load(dkit::ReadText(std::string(SCRIVEL_SOURCE_DIR) + "/data/samples/Calc/Windows.xml"));
+    Load(kit::ReadFile(kit::SourceDir() + "/data/samples/Calc/Windows.xml"));
     const QImage window = D().Window()->grab().toImage();
     EXPECT_EQ(window.pixelColor(4, 200), QColor("#2B2F3A"));
     const QImage box = Control("boxDisplay")->grab().toImage();

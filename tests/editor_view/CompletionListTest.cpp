@@ -6,7 +6,7 @@
 #include "editor/completion/PhpCompletion.h"
 #include "editor/view/AdvEdit.h"
 
-#include "TestApp.h"
+#include "kit/QtApp.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -22,7 +22,7 @@ namespace {
 class CompletionListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestApp();
+        kit::QtApp();
         ed = std::make_unique<TAdvancedEditor>();
         ed->resize(600, 300);
         ed->show();

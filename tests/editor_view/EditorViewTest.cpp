@@ -4,7 +4,7 @@
 
 #include "editor/view/AdvEdit.h"
 
-#include "TestApp.h"
+#include "kit/QtApp.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -34,7 +34,7 @@ QRgb Rgb(TColor c) {
 class EditorViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestApp();
+        kit::QtApp();
         ed = std::make_unique<TAdvancedEditor>();
         ed->SetColor(kBack);
         ed->SetFontColor(clBlack);

@@ -6,7 +6,7 @@
 #include "editor/search/GotoLineDlg.h"
 #include "editor/view/AdvEdit.h"
 
-#include "TestApp.h"
+#include "kit/QtApp.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -25,7 +25,7 @@ namespace {
 class FindBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestApp();
+        kit::QtApp();
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         ed = new TAdvancedEditor(window.get());

@@ -4,10 +4,10 @@
 
 #include "editor/MegaEditor.h"
 
-#include "TestApp.h"
+#include "kit/QtApp.h"
+#include "kit/TempDir.h"
 
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -57,20 +57,17 @@ std::vector<TColor> Colours(TMegaEditor& ed, int i) {
 class MegaEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestApp();
-        ASSERT_TRUE(dir.isValid());
+        kit::QtApp();
         ed = std::make_unique<TMegaEditor>();
         ed->ApplyLook();
         ed->resize(800, 400);
         ed->show();
         QCoreApplication::processEvents();
     }
-    std::string Path(const std::string& name) const {
-        return dir.filePath(QString::fromStdString(name)).toStdString();
-    }
+    std::string Path(const std::string& name) const { return dir.Path() + name; }
     std::string Line(int i) const { return ed->Lines().Get(i).ToUtf8(); }
 
-    QTemporaryDir dir;
+    kit::TTempDir dir;
     std::unique_ptr<TMegaEditor> ed;
 };
 
@@ -200,11 +197,11 @@ TEST_F(MegaEditorTest, MissingFileLeavesNothingOpenAndSavingWithoutAFileWritesNo
     EXPECT_EQ(ed->FileName(), "");
     EXPECT_EQ(ed->Highlighter(), nullptr);
     EXPECT_EQ(ed->Lines().Count(), 0);
-    EXPECT_THROW(ed->OpenFile(dir.path().toStdString()), EFileError); // a folder
+    EXPECT_THROW(ed->OpenFile(dir.Dir()), EFileError); // a folder
     ed->InsertText(TCompactString::FromUtf8("text"));
     ed->SaveFile();
     EXPECT_FALSE(std::filesystem::exists(Path("gone.php")));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Dir()), {}), 1);
 }
 
 TEST_F(MegaEditorTest, AFailedSaveKeepsTheFileAndTheText) {
@@ -221,7 +218,7 @@ TEST_F(MegaEditorTest, AFailedSaveKeepsTheFileAndTheText) {
     ed->SaveFile();
     EXPECT_EQ(ReadAll(path), "// mine\r\n<?php\r\n?>");
     // No temporary file is left behind.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Dir()), {}), 1);
 }
 
 TEST_F(MegaEditorTest, ReadOnlyRefusesEditsButMovesAndCopies) {

@@ -3,7 +3,7 @@
 
 #include "editor/view/EditorScrollBars.h"
 
-#include "TestApp.h"
+#include "kit/QtApp.h"
 #include <QApplication>
 #include <QScrollBar>
 
@@ -62,7 +62,7 @@ TEST(ScrollBarTest, ScrollCodesMoveThePosition) {
 }
 
 TEST(ScrollBarTest, PlatformBarMirrorsTheValues) {
-    TestApp();
+    kit::QtApp();
     QScrollBar qbar(Qt::Vertical);
     TAdvEditScrollBar bar(TScrollBarKind::Vertical);
     bar.SetLargeChange(19);

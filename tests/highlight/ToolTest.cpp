@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/Files.h"
+#include "kit/TempDir.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,25 +24,9 @@ struct TRun {
     std::string Err;
 };
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class ToolTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("scrivel-highlight-test-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path Write(const std::string& name, const std::string& bytes) {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
+    fs::path Write(const std::string& name, const std::string& bytes) { return temp_.Write(name, bytes); }
 
     // Runs the tool with the arguments (each quoted for the shell).
     TRun Run(const std::vector<std::string>& args) {
@@ -62,11 +48,12 @@ protected:
         }
         const int status = ::pclose(pipe);
         r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.Err = ReadAll(err);
+        r.Err = kit::ReadFile(err);
         return r;
     }
 
-    fs::path dir_;
+    kit::TTempDir temp_;
+    const fs::path dir_ = temp_.Dir();
 };
 
 TEST_F(ToolTest, PrintsOneDigitPerCharacterAndALinePerLogicalLine) {

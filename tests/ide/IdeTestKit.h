@@ -1,35 +1,21 @@
 #pragma once
-// Helpers of the IDE tests: temporary folders, files, archives made with Info-ZIP's zip or Python's
-// zipfile, pictures, and running a program with its output captured.
+// Helpers of the IDE tests: pictures, little-endian values and running a program with its output
+// captured, beside the shared test kit (temporary folders, files, shell commands).
 
 #include <string>
 #include <vector>
 
+#include "kit/Files.h"
+#include "kit/Shell.h"
+#include "kit/TempDir.h"
+
 namespace idekit {
 
-// A fresh temporary folder, removed with its content when the object dies.
-class TTempDir {
-public:
-    TTempDir();
-    ~TTempDir();
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-    // The folder's path ending with "/".
-    const std::string& Path() const { return path_; }
-    // Writes Path() + relative, creating folders; returns the full path.
-    std::string Write(const std::string& relative, const std::string& content) const;
-
-private:
-    std::string path_;
-};
-
-std::string ReadFile(const std::string& path);
-bool Exists(const std::string& path);
-
-// Runs a shell command line; returns its exit status (-1 when it could not run).
-int Shell(const std::string& command);
-// Single-quotes a text for the shell.
-std::string Quote(const std::string& text);
+using kit::Exists;
+using kit::Quote;
+using kit::ReadFile;
+using kit::Shell;
+using kit::TTempDir;
 
 struct TRunResult {
     int ExitCode = -1;

@@ -4,9 +4,8 @@
 
 #include <filesystem>
 
-#include <unistd.h>
-
 #include "ide/codenav/SourceRef.h"
+#include "kit/TempDir.h"
 
 namespace {
 
@@ -70,7 +69,8 @@ TEST(SourceRef, PlacesInTheEnginesWording) {
 
 TEST(SourceRef, OnlyFilesOfTheProjectFolderAreTheProjects) {
     namespace fs = std::filesystem;
-    const fs::path base = fs::temp_directory_path() / ("sourceref_" + std::to_string(::getpid()));
+    const kit::TTempDir temp;
+    const fs::path base = temp.Dir();
     fs::create_directories(base / "Calc" / "sub");
     fs::create_directories(base / "KM.Inc");
     std::error_code ec;
@@ -99,7 +99,6 @@ TEST(SourceRef, OnlyFilesOfTheProjectFolderAreTheProjects) {
         EXPECT_EQ(ProjectFileName((base / "Link" / "Main.php").string(), folder), "Main.php");
     }
     EXPECT_EQ(ProjectFileName("MainWnd.php", ""), "");
-    fs::remove_all(base);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "ide/project/KestrumIni.h"
 #include "ide/project/VerInfo.h"
 #include "ide/window/SrcPage.h"
+#include "kit/QtApp.h"
 
 using uikit::ReadFile;
 using uikit::WriteFile;
@@ -133,7 +134,7 @@ TEST(SourceText, RoundTripKeepsBytesAndLineEnds) {
 class SourcePage : public uikit::UiTest {};
 
 TEST_F(SourcePage, MissingFileShowsFileNotFoundAndIsNeverSaved) {
-    uikit::EnsureApp();
+    kit::QtApp();
     TKestrumINI store;
     const std::string folder = projects_;
     TSrcPage page(
@@ -149,7 +150,7 @@ TEST_F(SourcePage, MissingFileShowsFileNotFoundAndIsNeverSaved) {
 }
 
 TEST_F(SourcePage, TypedCharactersBeyondLatin1ReachTheFileAsUtf8AndOtherBytesStay) {
-    uikit::EnsureApp();
+    kit::QtApp();
     TKestrumINI store;
     const std::string folder = projects_;
     // A byte that is not UTF-8 (0xE9) on the last line: it must come back as it was.
@@ -178,7 +179,7 @@ TEST_F(SourcePage, TypedCharactersBeyondLatin1ReachTheFileAsUtf8AndOtherBytesSta
 }
 
 TEST_F(SourcePage, GoToLineAndInsertTextServeTheOtherTools) {
-    uikit::EnsureApp();
+    kit::QtApp();
     TKestrumINI store;
     const std::string folder = projects_;
     WriteFile(folder + "A.php", "<?php\r\nclass A {\r\n}\r\n?>");
@@ -233,7 +234,7 @@ TEST_F(Dialogs, ConfigurationOkStoresTheFolderAndCancelKeepsIt) {
 }
 
 TEST_F(Dialogs, AboutShowsTheVersionAndOpensTheHomePage) {
-    uikit::EnsureApp();
+    kit::QtApp();
     // A file without a version record expands with the defaults.
     WriteFile(root_ + "plain.bin", "no record here");
     TAboutForm about(nullptr, root_ + "plain.bin");
@@ -251,7 +252,7 @@ TEST_F(Dialogs, AboutShowsTheVersionAndOpensTheHomePage) {
 } // namespace
 
 TEST_F(SourcePage, PhpFilesCompleteTheProjectsNamesAndTheFindBarServesEveryFile) {
-    uikit::EnsureApp();
+    kit::QtApp();
     TKestrumINI store;
     const std::string folder = projects_;
     WriteFile(folder + "Engine.php",

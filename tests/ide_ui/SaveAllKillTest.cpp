@@ -16,10 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include "SaveAllKit.h"
-#include "UiKit.h"
+#include "kit/Files.h"
+#include "kit/TempDir.h"
 
 namespace {
 
@@ -68,9 +67,8 @@ bool WaitForGeneration(int fd, int wanted, double seconds) {
 }
 
 TEST(SaveAllKill, EveryFileIsWholeAfterAKillDuringSaveAll) {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const std::string root = home.path().toStdString() + "/";
+    const kit::TTempDir home;
+    const std::string root = home.Path();
     std::mt19937 random(20261215);
     constexpr int kRounds = 12, kAtOnce = 4; // the children mostly wait for the disk: a few run side by side
     int sawNewer = 0;
@@ -85,8 +83,8 @@ TEST(SaveAllKill, EveryFileIsWholeAfterAKillDuringSaveAll) {
             r.Projects = root + "round" + std::to_string(round) + "/";
             r.File = saveallkit::WriteProject(r.Projects);
             const std::string settings = r.Projects + "Scrivel.ini";
-            uikit::WriteFile(settings,
-                             "[IDE]\r\nLastProject=" + r.File + "\r\nProjectsFolder=" + r.Projects + "\r\n");
+            kit::WriteFile(settings,
+                           "[IDE]\r\nLastProject=" + r.File + "\r\nProjectsFolder=" + r.Projects + "\r\n");
             r.Child = Spawn(settings);
             ASSERT_GT(r.Child.Pid, 0);
             rounds.push_back(r);
@@ -103,12 +101,12 @@ TEST(SaveAllKill, EveryFileIsWholeAfterAKillDuringSaveAll) {
         }
         for (const TRound& r : rounds) {
             int g = -1;
-            std::string problem = saveallkit::CheckProjectFile(uikit::ReadFile(r.File), g);
+            std::string problem = saveallkit::CheckProjectFile(kit::ReadFile(r.File), g);
             EXPECT_EQ(problem, "") << r.Projects;
             sawNewer += g > 0;
-            problem = saveallkit::CheckWindows(uikit::ReadFile(r.Projects + "Big/Windows.xml"), g);
+            problem = saveallkit::CheckWindows(kit::ReadFile(r.Projects + "Big/Windows.xml"), g);
             EXPECT_EQ(problem, "") << r.Projects;
-            problem = saveallkit::CheckSource(uikit::ReadFile(r.Projects + "Big/Big.php"), g);
+            problem = saveallkit::CheckSource(kit::ReadFile(r.Projects + "Big/Big.php"), g);
             EXPECT_EQ(problem, "") << r.Projects;
         }
     }

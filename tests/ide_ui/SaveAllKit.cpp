@@ -1,19 +1,12 @@
 #include "SaveAllKit.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include "ide/project/KestrumIni.h"
+#include "kit/Files.h"
 #include "shared/xml/XML.h"
 
 namespace saveallkit {
 
 namespace {
-
-void Write(const std::string& path, const std::string& data) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << data;
-}
 
 int Number(const std::string& text) {
     try {
@@ -42,7 +35,7 @@ std::string WriteProject(const std::string& projectsFolder) {
         "\r\n[Data]\r\n";
     for (int i = 0; i < kKeys; ++i)
         ksp += "Key" + std::to_string(i) + "=value " + std::to_string(i) + " of the big project\r\n";
-    Write(folder + "Big.ksp", ksp + "\r\n");
+    kit::WriteFile(folder + "Big.ksp", ksp + "\r\n");
     std::string xml = "<?xml version=\"1.0\"?>\r\n<Windows>\r\n";
     for (int w = 0; w < kWindows; ++w) {
         xml += " <WINDOW id=\"Wnd" + std::to_string(w) + "\" gen=\"0\" w=\"400\" h=\"250\">\r\n";
@@ -51,9 +44,9 @@ std::string WriteProject(const std::string& projectsFolder) {
                    std::to_string(c) + "\" x=\"10\" y=\"10\" w=\"80\" h=\"24\"/>\r\n";
         xml += " </WINDOW>\r\n";
     }
-    Write(folder + "Windows.xml", xml + "</Windows>\r\n");
-    Write(folder + "Main.php", "<?php ?>");
-    Write(folder + "Big.php", SourceText(0));
+    kit::WriteFile(folder + "Windows.xml", xml + "</Windows>\r\n");
+    kit::WriteFile(folder + "Main.php", "<?php ?>");
+    kit::WriteFile(folder + "Big.php", SourceText(0));
     return folder + "Big.ksp";
 }
 

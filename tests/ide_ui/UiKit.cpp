@@ -2,26 +2,15 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include <QApplication>
 
 #include "editor/MegaEditor.h"
 #include "ide/window/MainWindowFactory.h"
 #include "ide/window/SrcPage.h"
+#include "kit/QtApp.h"
 
 namespace fs = std::filesystem;
 
 namespace uikit {
-
-void EnsureApp() {
-    static int argc = 1;
-    static char name[] = "ide_ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-    (void)app;
-}
 
 void AppendToSource(TSrcPage* page, const std::string& utf8) {
     TMegaEditor* editor = page->Editor();
@@ -30,44 +19,10 @@ void AppendToSource(TSrcPage* page, const std::string& utf8) {
     page->InsertText(utf8);
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteFile(const std::string& path, const std::string& data) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << data;
-}
-
-bool Exists(const std::string& path) {
-    std::error_code ec;
-    return fs::exists(path, ec);
-}
-
-std::string WindowsXml(const std::vector<std::string>& ids) {
-    std::string xml = "<?xml version=\"1.0\"?>\r\n<Windows>\r\n";
-    for (const std::string& id : ids)
-        xml += " <WINDOW id=\"" + id + "\" w=\"300\" h=\"200\" title=\"" + id +
-               "\">\r\n  <CONTROL type=\"Button\" id=\"btnOk\" x=\"10\" y=\"10\" w=\"80\" h=\"24\" "
-               "text=\"OK\"/>\r\n </WINDOW>\r\n";
-    return xml + "</Windows>\r\n";
-}
-
-std::string ProjectFile(const std::string& title, const std::string& description) {
-    return "[Build]\r\nExeName=" + title + ".exe\r\n\r\n[Project]\r\nDescription=" + description +
-           "\r\nTitle=" + title +
-           "\r\n\r\n[Resource]\r\nFile=Windows.xml\r\n\r\n[Version]\r\nBuild=7\r\nMajor=1\r\nMinor=2\r\n\r\n";
-}
-
 void UiTest::SetUp() {
-    EnsureApp();
-    home_ = std::make_unique<QTemporaryDir>();
-    ASSERT_TRUE(home_->isValid());
-    root_ = home_->path().toStdString() + "/";
+    kit::QtApp();
+    home_ = std::make_unique<kit::TTempDir>();
+    root_ = home_->Path();
     projects_ = root_ + "projects/";
     fs::create_directories(projects_);
     setenv("HOME", root_.c_str(), 1);
@@ -83,12 +38,7 @@ void UiTest::TearDown() {
 
 std::string UiTest::MakeProject(const std::string& name, const std::vector<std::string>& windows,
                                 const std::vector<std::string>& phpFiles) {
-    const std::string folder = projects_ + name + "/";
-    WriteFile(folder + name + ".ksp", ProjectFile(name));
-    WriteFile(folder + "Windows.xml", WindowsXml(windows));
-    for (const std::string& php : phpFiles)
-        WriteFile(folder + php, "<?php\r\n// " + php + "\r\necho 'hello';\r\n?>");
-    return folder + name + ".ksp";
+    return kit::WriteProject(projects_, name, windows, phpFiles);
 }
 
 TMainForm& UiTest::Start(const std::string& lastProject) {

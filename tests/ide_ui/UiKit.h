@@ -1,29 +1,28 @@
 #pragma once
-// Helpers of the main-window tests: one QApplication, a temporary home with a projects folder and a
-// settings file, small projects written into it, and the IDE objects with the main window on top.
+// Helpers of the main-window tests: a temporary home with a projects folder and a settings file, small
+// projects written into it, and the IDE objects with the main window on top.
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "kit/Files.h"
+#include "kit/Projects.h"
+#include "kit/TempDir.h"
 
 #include "ide/app/Startup.h"
 #include "ide/window/Main.h"
 
 namespace uikit {
 
-void EnsureApp();
+using kit::Exists;
+using kit::ProjectFile;
+using kit::ReadFile;
+using kit::WindowsXml;
+using kit::WriteFile;
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& data);
-bool Exists(const std::string& path);
-
-// A window description file with one WINDOW element per id.
-std::string WindowsXml(const std::vector<std::string>& ids);
-// A project file with the usual keys.
-std::string ProjectFile(const std::string& title, const std::string& description = "Sample");
 // Puts the caret after the last character of the source page's text and inserts `utf8` there.
 void AppendToSource(TSrcPage* page, const std::string& utf8);
 
@@ -40,7 +39,7 @@ protected:
     // Shutdown: frees the window and saves the settings.
     void Stop();
 
-    std::unique_ptr<QTemporaryDir> home_;
+    std::unique_ptr<kit::TTempDir> home_;
     std::string root_;     // the temporary home, ending with "/"
     std::string projects_; // the projects folder, ending with "/"
     std::unique_ptr<TIDE> ide_;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/Files.h"
+#include "kit/TempDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <ios>
@@ -18,30 +21,6 @@ std::string lines(const TKestrumINI& ini) {
         s += (i ? "|" : "") + ini.Line(i);
     return s;
 }
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeAll(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-class TempDir {
-public:
-    TempDir() {
-        path = fs::temp_directory_path() /
-               ("scrivel_ini_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
-};
 
 } // namespace
 
@@ -209,31 +188,31 @@ TEST(IniStore, SavedStoreLoadsBackToTheSameKeysAndValues) {
 }
 
 TEST(IniFiles, LoadAndSaveFiles) {
-    TempDir dir;
-    const fs::path file = dir.path / "Calc.ksp";
+    kit::TTempDir dir;
+    const fs::path file = fs::path(dir.Dir()) / "Calc.ksp";
     TKestrumINI ini;
     ini.WriteString("Version.Major", "1");
     ini.WriteString("Project.Title", "Calc");
     ASSERT_TRUE(ini.SaveToFile(file.string()));
-    EXPECT_EQ(readAll(file), "[Project]\r\nTitle=Calc\r\n\r\n[Version]\r\nMajor=1\r\n\r\n");
+    EXPECT_EQ(kit::ReadFile(file), "[Project]\r\nTitle=Calc\r\n\r\n[Version]\r\nMajor=1\r\n\r\n");
 
     // Saving replaces the whole file.
     TKestrumINI other;
     other.WriteString("Init.Requires", "0");
     ASSERT_TRUE(other.SaveToFile(file.string()));
-    EXPECT_EQ(readAll(file), "[Init]\r\nRequires=0\r\n\r\n");
+    EXPECT_EQ(kit::ReadFile(file), "[Init]\r\nRequires=0\r\n\r\n");
 
-    writeAll(file, "[IDE]\nProjectsFolder=/home/u/Scrivel/\n");
+    kit::WriteFile(file, "[IDE]\nProjectsFolder=/home/u/Scrivel/\n");
     TKestrumINI loaded;
     loaded.LoadFromFile(file.string());
     EXPECT_EQ(loaded.ReadString("ide.projectsfolder"), "/home/u/Scrivel/");
 }
 
 TEST(IniFiles, LoadFailureRaisesAndKeepsTheStore) {
-    TempDir dir;
+    kit::TTempDir dir;
     TKestrumINI ini;
     ini.WriteString("Keep.Me", "1");
-    for (const fs::path& bad : {dir.path / "missing.ini", dir.path}) {
+    for (const fs::path& bad : {fs::path(dir.Dir()) / "missing.ini", fs::path(dir.Dir())}) {
         try {
             ini.LoadFromFile(bad.string());
             ADD_FAILURE() << "no error for " << bad;
@@ -246,11 +225,11 @@ TEST(IniFiles, LoadFailureRaisesAndKeepsTheStore) {
 }
 
 TEST(IniFiles, SaveFailureIsReportedAndStoreKept) {
-    TempDir dir;
+    kit::TTempDir dir;
     TKestrumINI ini;
     ini.WriteString("B.x", "2");
     ini.WriteString("A.x", "1");
-    EXPECT_FALSE(ini.SaveToFile((dir.path / "no" / "such.ini").string()));
-    EXPECT_FALSE(ini.SaveToFile(dir.path.string()));
+    EXPECT_FALSE(ini.SaveToFile((fs::path(dir.Dir()) / "no" / "such.ini").string()));
+    EXPECT_FALSE(ini.SaveToFile(fs::path(dir.Dir()).string()));
     EXPECT_EQ(lines(ini), "A.x=1|B.x=2"); // sorted all the same, nothing lost
 }

@@ -6,7 +6,6 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit/TempDir.h"
 #include "platform/App.h"
 #include "shared/files/SysFuncs.h"
 
@@ -26,8 +26,7 @@ class SysFuncsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::TApplication::Instance();
-        ASSERT_TRUE(tmp.isValid());
-        dir = tmp.path().toStdString() + "/";
+        dir = tmp.Path();
     }
     std::string Slurp(const std::string& name) {
         std::ifstream in(name, std::ios::binary);
@@ -39,7 +38,7 @@ protected:
         std::ofstream(name) << "#!/bin/sh\n" << body;
         fs::permissions(name, fs::perms::owner_all);
     }
-    QTemporaryDir tmp;
+    kit::TTempDir tmp;
     std::string dir;
     TSystemFunctions sf;
 };

@@ -85,10 +85,10 @@ public:
 
 TEngineRun::TEngineRun() {
     dir_.Write("exe/.keep", "");
-    std::filesystem::copy_file(ModuleFile(), dir_.Path() + "/exe/libscrivel_php.so");
+    std::filesystem::copy_file(ModuleFile(), dir_.Dir() + "/exe/libscrivel_php.so");
     runtime::TPHPCore::TOptions options;
-    options.ExeName = dir_.Path() + "/exe/Probe";
-    options.DocumentsFolder = dir_.Path() + "/";
+    options.ExeName = dir_.Dir() + "/exe/Probe";
+    options.DocumentsFolder = dir_.Dir() + "/";
     options.Classes = [](runtime::TKestrumClasses& classes) {
         runtime::RegisterRuntimeClasses(classes);
         classes.RegisterClass<TProbe>();

@@ -148,10 +148,10 @@ TEST(Diagnostics, PackageModeNamesAResourceThePackageLacks) {
                               "'Empty.txt'))); ?>"},
                  {"Empty.txt", ""}},
                 false);
-    const TRunResult r = RunProgram(MakeProgram(dir.Path(), "Pack", Trailer(zip)));
+    const TRunResult r = RunProgram(MakeProgram(dir.Dir(), "Pack", Trailer(zip)));
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_THAT(Diagnostics(r), ElementsAre("[?] Res \"Nope.php\" is not in the package."));
-    EXPECT_THAT(LogMessages(ReadFile(dir.Path() + "/Pack.log")), ElementsAre("[#] 0"));
+    EXPECT_THAT(LogMessages(ReadFile(dir.Dir() + "/Pack.log")), ElementsAre("[#] 0"));
 }
 
 TEST(Diagnostics, OutputReachesTheReaderWhileTheProgramStillRuns) {

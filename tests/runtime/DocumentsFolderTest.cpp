@@ -71,11 +71,11 @@ TEST(DocumentsFolder, AgreesWithQtStandardPaths) {
     };
     for (const TDocsCase& c : cases) {
         TTempDir dir;
-        const std::string home = dir.Path() + "/home";
+        const std::string home = dir.Dir() + "/home";
         dir.Write("home/.keep", "");
         const std::string configHome = c.ConfigHomeSet ? home + "/cfg" : home + "/.config";
         if (c.UserDirs != nullptr) {
-            dir.Write(configHome.substr(dir.Path().size() + 1) + "/user-dirs.dirs", c.UserDirs);
+            dir.Write(configHome.substr(dir.Dir().size() + 1) + "/user-dirs.dirs", c.UserDirs);
         }
         TEnvVar homeVar("HOME", home + c.HomeSuffix);
         TEnvVar configVar("XDG_CONFIG_HOME",

@@ -49,7 +49,7 @@ TEST(LoaderRun, RunWithoutRemLeavesOnlyAnEmptyLine) {
     TFolderProject p({{"Main.php", "<?php echo 'nothing recorded'; ?>"}}, "My App.exe");
     const TRunResult r = RunProgram(p.program);
     EXPECT_EQ(r.ExitCode, 0);
-    EXPECT_EQ(ReadFile(p.dir.Path() + "/exe/My App.log"), "\r\n");
+    EXPECT_EQ(ReadFile(p.dir.Dir() + "/exe/My App.log"), "\r\n");
 }
 
 TEST(LoaderRun, AlertIsCaptionedWithTheProgramNameUntilTheScriptSetsTheTitle) {
@@ -102,11 +102,10 @@ TEST(LoaderRun, PackageModeServesStoredAndDeflatedEntriesIgnoringCase) {
                                          {"Proto.php", "<?php Rem('proto unit'); ?>"},
                                          {"data/big.txt", big}},
                                         deflate);
-        const std::string program = MakeProgram(dir.Path(), "Pack", Trailer(zip));
+        const std::string program = MakeProgram(dir.Dir(), "Pack", Trailer(zip));
         const TRunResult r = RunProgram(program);
         EXPECT_EQ(r.ExitCode, 0);
-        EXPECT_THAT(LogMessages(ReadFile(dir.Path() + "/Pack.log")),
-                    ElementsAre("[#] proto unit", "[#] 5000"))
+        EXPECT_THAT(LogMessages(ReadFile(dir.Dir() + "/Pack.log")), ElementsAre("[#] proto unit", "[#] 5000"))
             << "deflate=" << deflate;
     }
 }
@@ -118,18 +117,18 @@ TEST(LoaderRun, PackageModeTakesABackslashAsAFolderSeparator) {
                               "Rem(strlen(Win32AppBones()->GetResource('texts\\\\none.txt'))); ?>"},
                  {"texts/note.txt", "from a package folder"}},
                 true);
-    RunProgram(MakeProgram(dir.Path(), "Pack", Trailer(zip)));
-    EXPECT_THAT(LogMessages(ReadFile(dir.Path() + "/Pack.log")),
+    RunProgram(MakeProgram(dir.Dir(), "Pack", Trailer(zip)));
+    EXPECT_THAT(LogMessages(ReadFile(dir.Dir() + "/Pack.log")),
                 ElementsAre("[#] from a package folder", "[#] 0"));
 }
 
 TEST(LoaderRun, PackageWrittenByInfoZipIsRead) {
     TTempDir dir;
     dir.Write("src/Main.php", "<?php Rem('zipped by zip'); ?>");
-    ASSERT_EQ(std::system(("cd '" + dir.Path() + "/src' && zip -q -9 ../p.zip Main.php").c_str()), 0);
-    const std::string program = MakeProgram(dir.Path(), "Z", Trailer(ReadFile(dir.Path() + "/p.zip")));
+    ASSERT_EQ(std::system(("cd '" + dir.Dir() + "/src' && zip -q -9 ../p.zip Main.php").c_str()), 0);
+    const std::string program = MakeProgram(dir.Dir(), "Z", Trailer(ReadFile(dir.Dir() + "/p.zip")));
     RunProgram(program);
-    EXPECT_THAT(LogMessages(ReadFile(dir.Path() + "/Z.log")), ElementsAre("[#] zipped by zip"));
+    EXPECT_THAT(LogMessages(ReadFile(dir.Dir() + "/Z.log")), ElementsAre("[#] zipped by zip"));
 }
 
 // Without a usable package the loader reads the documents fallback folder.
@@ -148,11 +147,11 @@ TEST(LoaderRun, NoOrDamagedPackageFallsBackToTheDocumentsFolder) {
         TTempDir home;
         home.Write("Documents/KS Projects/CDAR/Main.php", "<?php Rem('from documents'); ?>");
         home.Write("exe/.keep", "");
-        const std::string program = MakeProgram(home.Path() + "/exe", "Doc", appended);
+        const std::string program = MakeProgram(home.Dir() + "/exe", "Doc", appended);
         const TRunResult r =
-            RunProgram(program, {"HOME=" + home.Path(), "XDG_CONFIG_HOME=" + home.Path() + "/.config"});
+            RunProgram(program, {"HOME=" + home.Dir(), "XDG_CONFIG_HOME=" + home.Dir() + "/.config"});
         EXPECT_EQ(r.ExitCode, 0) << label;
-        EXPECT_THAT(LogMessages(ReadFile(home.Path() + "/exe/Doc.log")), ElementsAre("[#] from documents"))
+        EXPECT_THAT(LogMessages(ReadFile(home.Dir() + "/exe/Doc.log")), ElementsAre("[#] from documents"))
             << label << "\n"
             << r.Stderr;
     }
@@ -202,9 +201,8 @@ TEST(LoaderRun, PackageEntriesYieldOnlyWhatThePackageHolds) {
               "z = bytes(1 << 20)\n"
               "sys.stdout.buffer.write(b''.join(c.compress(z) for _ in range(100)) + c.flush())\n");
     ASSERT_EQ(
-        std::system(("/usr/bin/python3 '" + dir.Path() + "/bomb.py' > '" + dir.Path() + "/bomb'").c_str()),
-        0);
-    const std::string bomb = ReadFile(dir.Path() + "/bomb");
+        std::system(("/usr/bin/python3 '" + dir.Dir() + "/bomb.py' > '" + dir.Dir() + "/bomb'").c_str()), 0);
+    const std::string bomb = ReadFile(dir.Dir() + "/bomb");
     const std::string megabyte(1 << 20, 'm');
     const std::string main = "<?php Rem(strlen(Win32AppBones()->GetResource('big.bin')));\n"
                              "Rem(strlen(Win32AppBones()->GetResource('bomb.bin'))); ?>";
@@ -213,14 +211,14 @@ TEST(LoaderRun, PackageEntriesYieldOnlyWhatThePackageHolds) {
                    static_cast<std::uint32_t>(main.size()), main) +
         LocalEntry("bomb.bin", 8, 0xFFFFF000u, static_cast<std::uint32_t>(bomb.size()), bomb) +
         LocalEntry("big.bin", 0, 0xFFFFF000u, 1u << 20, megabyte);
-    const std::string program = MakeProgram(dir.Path(), "Bomb", Trailer(zip));
+    const std::string program = MakeProgram(dir.Dir(), "Bomb", Trailer(zip));
     TRunResult r;
     {
         const TAddressSpaceLimit limit(rlim_t{1} << 30);
         r = RunProgram(program);
     }
     EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
-    EXPECT_THAT(LogMessages(ReadFile(dir.Path() + "/Bomb.log")),
+    EXPECT_THAT(LogMessages(ReadFile(dir.Dir() + "/Bomb.log")),
                 ElementsAre("[#] 1048576", "[#] " + std::to_string(64 << 20)));
     EXPECT_THAT(r.Stderr, HasSubstr("[?] Res \"big.bin\": the package entry is damaged or larger than"));
     EXPECT_THAT(r.Stderr, HasSubstr("[?] Res \"bomb.bin\": the package entry is damaged or larger than"));
@@ -340,7 +338,7 @@ TEST(LoaderRun, MissingWindowLibraryIsReportedOnceAndTheScriptGoesOn) {
     TFolderProject p(
         {{"Main.php", "<?php $w = new Win32WndBones; Rem(var_export($w->InternalCreate(array()), true));\n"
                       "Clipboard()->Set('x'); Alert('box'); Rem('end'); ?>"}});
-    std::filesystem::remove(p.dir.Path() + "/exe/libscrivel_gui.so");
+    std::filesystem::remove(p.dir.Dir() + "/exe/libscrivel_gui.so");
     const TRunResult r = RunProgram(p.program);
     EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
     const std::string message = "Calc.exe: Required library \"libscrivel_gui.so\" is not found";

@@ -1,5 +1,8 @@
 #include "RuntimeKit.h"
 
+#include "kit/Projects.h"
+#include "kit/Shell.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,49 +16,7 @@ namespace fs = std::filesystem;
 
 namespace rtkit {
 
-namespace {
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') {
-            q += "'\\''";
-        } else {
-            q += c;
-        }
-    }
-    return q + "'";
-}
-
-} // namespace
-
-TTempDir::TTempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "scrivel-rt-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = tmpl;
-}
-
-TTempDir::~TTempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-void TTempDir::Write(const std::string& relative, const std::string& content) const {
-    const fs::path p = fs::path(path_) / relative;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool FileExists(const std::string& path) {
-    return fs::exists(path);
-}
+using kit::Quote;
 
 std::string LoaderFile() {
     return SCRIVEL_LOADER;
@@ -78,18 +39,18 @@ std::string MakeZip(const std::vector<std::pair<std::string, std::string>>& entr
                          "    z.writestr(sys.argv[i], open(sys.argv[i + 1], 'rb').read())\n"
                          "z.close()\n";
     dir.Write("make.py", script);
-    std::string cmd = "/usr/bin/python3 " + Quote(dir.Path() + "/make.py") + " " +
-                      Quote(dir.Path() + "/out.zip") + (deflate ? " 1" : " 0");
+    std::string cmd = "/usr/bin/python3 " + Quote(dir.Path() + "make.py") + " " +
+                      Quote(dir.Path() + "out.zip") + (deflate ? " 1" : " 0");
     int n = 0;
     for (const auto& [name, content] : entries) {
         const std::string file = "c" + std::to_string(n++);
         dir.Write(file, content);
-        cmd += " " + Quote(name) + " " + Quote(dir.Path() + "/" + file);
+        cmd += " " + Quote(name) + " " + Quote(dir.Path() + file);
     }
     if (std::system(cmd.c_str()) != 0) {
         throw std::runtime_error("python zipfile failed");
     }
-    return ReadFile(dir.Path() + "/out.zip");
+    return ReadFile(dir.Path() + "out.zip");
 }
 
 std::string Trailer(const std::string& archive) {
@@ -131,12 +92,12 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
     for (const std::string& a : args) {
         cmd += " " + Quote(a);
     }
-    cmd += " >" + Quote(out.Path() + "/o") + " 2>" + Quote(out.Path() + "/e") + " </dev/null";
+    cmd += " >" + Quote(out.Path() + "o") + " 2>" + Quote(out.Path() + "e") + " </dev/null";
     const int status = std::system(cmd.c_str());
     TRunResult r;
     r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.Stdout = ReadFile(out.Path() + "/o");
-    r.Stderr = ReadFile(out.Path() + "/e");
+    r.Stdout = ReadFile(out.Path() + "o");
+    r.Stderr = ReadFile(out.Path() + "e");
     return r;
 }
 
@@ -196,8 +157,36 @@ TFolderProject::TFolderProject(const TFiles& files, const std::string& exeName) 
     }
     dir.Write("exe/.keep", "");
     // The builder writes the project folder with its trailing separator and one more.
-    program = MakeProgram(dir.Path() + "/exe", exeName,
-                          Trailer(MakeZip({{"scrivel.project.path", dir.Path() + "/Prj//"}}, true)));
+    program = MakeProgram(dir.Path() + "exe", exeName,
+                          Trailer(MakeZip({{"scrivel.project.path", dir.Path() + "Prj//"}}, true)));
+}
+
+TLibraryProject::TLibraryProject(const std::string& sample) {
+    kit::CopyScriptLibrary(dir_.Dir());
+    fs::create_directories(Prj() + "/exe");
+    if (!sample.empty()) {
+        kit::CopySample(sample, Prj());
+    }
+}
+
+TRunResult TLibraryProject::Run(const std::vector<std::string>& env) const {
+    const std::string program = MakeProgram(Prj() + "/exe", "T.exe",
+                                            Trailer(MakeZip({{"scrivel.project.path", Prj() + "//"}}, true)));
+    return RunProgram(program, env);
+}
+
+std::vector<std::string> TLibraryProject::Log() const {
+    return LogMessages(ReadFile(Prj() + "/exe/T.log"));
+}
+
+std::vector<std::string> TLibraryProject::Recorded() const {
+    std::vector<std::string> out;
+    for (const auto& l : Log()) {
+        if (l.rfind("[#] ", 0) == 0 && l.rfind("[#] KM.Inc:", 0) != 0) {
+            out.push_back(l.substr(4));
+        }
+    }
+    return out;
 }
 
 } // namespace rtkit

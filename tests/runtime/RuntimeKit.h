@@ -7,26 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "kit/Files.h"
+#include "kit/TempDir.h"
+
 namespace rtkit {
 
-// A fresh temporary folder, removed with its content when the object dies.
-class TTempDir {
-public:
-    TTempDir();
-    ~TTempDir();
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-    // Path ending without "/".
-    const std::string& Path() const { return path_; }
-    // Writes `content` to Path()/relative, creating folders.
-    void Write(const std::string& relative, const std::string& content) const;
-
-private:
-    std::string path_;
-};
-
-std::string ReadFile(const std::string& path);
-bool FileExists(const std::string& path);
+using kit::Exists;
+using kit::ReadFile;
+using kit::TTempDir;
 
 // The loader program and the engine and window modules beside it (from the build tree).
 std::string LoaderFile();
@@ -78,6 +66,27 @@ struct TFolderProject {
     TFolderProject(const TFiles& files, const std::string& exeName);
     std::string LogFile() const { return program.substr(0, program.rfind('.')) + ".log"; }
     std::string Log() const { return ReadFile(LogFile()); }
+};
+
+// A projects folder holding the script library (KM.Inc) and one project "Prj" (a copy of a sample of
+// data/samples, or files written), built into Prj/exe/T.exe as the builder does.
+class TLibraryProject {
+public:
+    explicit TLibraryProject(const std::string& sample = {});
+    // The project folder, without a trailing "/".
+    std::string Prj() const { return dir_.Dir() + "/Prj"; }
+    void Write(const std::string& name, const std::string& content) const {
+        dir_.Write("Prj/" + name, content);
+    }
+    // Builds the program and runs it (see RunProgram).
+    TRunResult Run(const std::vector<std::string>& env = {}) const;
+    // The messages of the run's log.
+    std::vector<std::string> Log() const;
+    // What the run recorded with Rem, without the library's own notes ("[#] KM.Inc: ...").
+    std::vector<std::string> Recorded() const;
+
+private:
+    TTempDir dir_;
 };
 
 } // namespace rtkit

@@ -3,8 +3,6 @@
 // onClose and timers, the menu bar, the dialogs' unattended answers, and controls removed and made
 // while the program runs.
 
-#include <filesystem>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,46 +14,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-namespace fs = std::filesystem;
-
 namespace {
-
-const std::string kSource = SCRIVEL_SOURCE_DIR;
-
-// A projects folder holding KM.Inc and one project "Prj" (a sample's copy, or files written), built
-// into Prj/exe/T.exe.
-class TProject {
-public:
-    explicit TProject(const std::string& sample = {}) {
-        fs::copy(kSource + "/data/KM.Inc", dir_.Path() + "/KM.Inc", fs::copy_options::recursive);
-        fs::create_directories(Prj() + "/exe");
-        if (!sample.empty()) {
-            fs::copy(kSource + "/data/samples/" + sample, Prj(), fs::copy_options::recursive);
-        }
-    }
-    std::string Prj() const { return dir_.Path() + "/Prj"; }
-    void Write(const std::string& name, const std::string& content) const {
-        dir_.Write("Prj/" + name, content);
-    }
-    TRunResult Run() {
-        const std::string program = MakeProgram(
-            Prj() + "/exe", "T.exe", Trailer(MakeZip({{"scrivel.project.path", Prj() + "//"}}, true)));
-        return RunProgram(program);
-    }
-    // What the run recorded with Rem (without the library's own notes).
-    std::vector<std::string> Recorded() const {
-        std::vector<std::string> out;
-        for (const auto& l : LogMessages(ReadFile(Prj() + "/exe/T.log"))) {
-            if (l.rfind("[#] ", 0) == 0 && l.rfind("[#] KM.Inc:", 0) != 0) {
-                out.push_back(l.substr(4));
-            }
-        }
-        return out;
-    }
-
-private:
-    TTempDir dir_;
-};
 
 // The diagnostics of a run that are not the debugger's progress lines.
 std::vector<std::string> Problems(const TRunResult& r) {
@@ -101,7 +60,7 @@ class MainWnd extends Win32Wnd{
 ?>)";
 
 TEST(ControlEvents, ChecksOptionsInputsListsAndCombosRaiseTheirEvents) {
-    TProject p;
+    TLibraryProject p;
     p.Write("Windows.xml", kEventsXml);
     p.Write("MainWnd.php", kEventsClass);
     p.Write("Main.php", R"(<?php
@@ -153,7 +112,7 @@ Rem('end');
 }
 
 TEST(ControlEvents, OnCloseCanKeepTheWindowAndTimersFireUntilStopped) {
-    TProject p;
+    TLibraryProject p;
     p.Write("Windows.xml", R"(<?xml version="1.0"?>
 <Windows>
  <WINDOW id="MainWnd" w="200" h="100" title="Closing" onClose="Closing">
@@ -205,7 +164,7 @@ Rem('stop again ' . var_export($w->StopTimer($w->timer), true) . ' ' . var_expor
 }
 
 TEST(ControlEvents, MenuItemsRaiseTheirHandlersAndTurnTheirTicks) {
-    TProject p;
+    TLibraryProject p;
     p.Write("Windows.xml", R"(<?xml version="1.0"?>
 <Windows>
  <WINDOW id="MainWnd" w="300" h="200" title="Menu">
@@ -253,7 +212,7 @@ Rem('end');
 }
 
 TEST(ControlEvents, DialogsAnswerUnattendedWithoutWaiting) {
-    TProject p;
+    TLibraryProject p;
     p.Write("Main.php", R"(<?php
 Uses("KMInc");
 Rem(var_export(Confirm('Delete it?', 'Question'), true));
@@ -272,7 +231,7 @@ Rem(var_export(SaveFileDialog('Text files|*.txt', 'notes.txt'), true));
 }
 
 TEST(ControlEvents, ControlsAreRemovedAndMadeWhileTheProgramRuns) {
-    TProject p;
+    TLibraryProject p;
     p.Write("Windows.xml", R"(<?xml version="1.0"?>
 <Windows>
  <WINDOW id="MainWnd" w="300" h="200" title="Runtime">
@@ -311,7 +270,7 @@ Rem('end ' . count($w->Controls));
 }
 
 TEST(ControlEvents, ToDoAddsTicksDeletesAndKeepsItsListAcrossRuns) {
-    TProject p("ToDo");
+    TLibraryProject p("ToDo");
     p.Write("Main.php", R"(<?php
 Uses("KMInc");
 $App = new Win32App("Windows.xml");

@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include "RuntimeKit.h"
+#include "kit/QtApp.h"
 #include "platform/Handles.h"
 #include "runtime/engine/PhpCore.h"
 #include "runtime/gui/Debug.h"
@@ -40,10 +41,10 @@ class TNativeRun {
 public:
     TNativeRun() {
         dir_.Write("exe/.keep", "");
-        std::filesystem::copy_file(ModuleFile(), dir_.Path() + "/exe/libscrivel_php.so");
+        std::filesystem::copy_file(ModuleFile(), dir_.Dir() + "/exe/libscrivel_php.so");
         runtime::TPHPCore::TOptions options;
-        options.ExeName = dir_.Path() + "/exe/Native";
-        options.DocumentsFolder = dir_.Path() + "/";
+        options.ExeName = dir_.Dir() + "/exe/Native";
+        options.DocumentsFolder = dir_.Dir() + "/";
         core_ = std::make_unique<runtime::TPHPCore>(std::move(options));
         console_ = runtime::AttachDebugConsole(*core_);
         if (core_->Executor().LoadEngineLibrary()) {
@@ -67,7 +68,7 @@ public:
     bool Started() const { return started_; }
     runtime::TPHPCore& Core() { return *core_; }
     runtime::TDebugConsole* Console() { return console_; }
-    const std::string& Dir() const { return dir_.Path(); }
+    const std::string& Dir() const { return dir_.Dir(); }
 
 private:
     TTempDir dir_;
@@ -81,10 +82,7 @@ protected:
     static void SetUpTestSuite() {
         // The widget application ends with the tests, before the exit handlers run: Qt's own static
         // data is gone by then.
-        static int argc = 1;
-        static char name[] = "native_classes_test";
-        static char* argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
+        kit::QtApp();
         run = new TNativeRun();
         // Clicks are reported by this A(): the event text reaches WndEvent unchanged.
         run->Run(
@@ -117,10 +115,8 @@ protected:
     static QWidget* Widget(const std::string& handle) {
         return platform::THandleRegistry::Instance().Find(std::atoll(handle.c_str()));
     }
-    static QApplication* app;
     static TNativeRun* run;
 };
-QApplication* Native::app = nullptr;
 TNativeRun* Native::run = nullptr;
 
 // ---- debug console ----
@@ -430,7 +426,7 @@ TEST_F(Native, FilesAreReadAndWrittenWholeAndFailuresWarn) {
     EXPECT_EQ(One("Files()->WriteToFile('" + f + "', 5); Rem(var_export(Files()->ReadFromFile('" + f +
                   "'), true));"),
               "''");
-    EXPECT_TRUE(FileExists(f));
+    EXPECT_TRUE(Exists(f));
     const auto missing = Php("Rem(var_export(Files()->ReadFromFile('" + run->Dir() +
                              "/none/x'), true));\n"
                              "Rem(var_export(Files()->WriteToFile('" +

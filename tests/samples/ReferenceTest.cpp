@@ -112,7 +112,7 @@ void RunExamples(const std::string& document) {
     for (const TExample& example : examples) {
         SCOPED_TRACE(document + ":" + std::to_string(example.Line));
         TTempDir dir;
-        const std::string documents = dir.Path() + "/Documents/";
+        const std::string documents = dir.Dir() + "/Documents/";
         const std::string project = documents + "KS Projects/CDAR/";
         fs::create_directories(project + "exe");
         fs::copy(kSource + "/data/KM.Inc", documents + "KS Projects/KM.Inc", fs::copy_options::recursive);
@@ -124,12 +124,12 @@ void RunExamples(const std::string& document) {
         }
         ASSERT_TRUE(hasMain) << "an example needs its Main.php";
         const std::string cmd =
-            "cd '" + dir.Path() + "' && SCRIVEL_UNATTENDED=1 QT_QPA_PLATFORM=offscreen timeout 60 '" +
+            "cd '" + dir.Dir() + "' && SCRIVEL_UNATTENDED=1 QT_QPA_PLATFORM=offscreen timeout 60 '" +
             std::string(SCRIVEL_EXAMPLE_RUN) + "' '" + documents + "' >out 2>err </dev/null";
         const int status = std::system(cmd.c_str());
         TRunResult r;
         r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.Stderr = ReadFile(dir.Path() + "/err");
+        r.Stderr = ReadFile(dir.Dir() + "/err");
         EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
         EXPECT_EQ(LogMessages(ReadFile(project + "exe/Example.log")), example.Log) << r.Stderr;
         EXPECT_EQ(Diagnostics(r), example.Diagnostics) << r.Stderr;

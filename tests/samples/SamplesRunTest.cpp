@@ -3,8 +3,6 @@
 // controls, click buttons with SendMessage and read texts back; the Calc and Showcase samples driven
 // through their own window classes; a fatal error inside a click handler.
 
-#include <filesystem>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,49 +15,7 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-namespace fs = std::filesystem;
-
 namespace {
-
-const std::string kSource = SCRIVEL_SOURCE_DIR;
-
-// A projects folder holding KM.Inc and one project "Prj", built into Prj/exe/T.exe.
-class TProject {
-public:
-    // `sample`: a folder of data/samples copied as the project first (empty: none).
-    explicit TProject(const std::string& sample = {}) {
-        fs::copy(kSource + "/data/KM.Inc", dir_.Path() + "/KM.Inc", fs::copy_options::recursive);
-        fs::create_directories(Prj() + "/exe");
-        if (!sample.empty()) {
-            fs::copy(kSource + "/data/samples/" + sample, Prj(), fs::copy_options::recursive);
-        }
-    }
-    std::string Prj() const { return dir_.Path() + "/Prj"; }
-    void Write(const std::string& name, const std::string& content) const {
-        dir_.Write("Prj/" + name, content);
-    }
-    TRunResult Run(const std::vector<std::string>& env = {}) {
-        program_ = MakeProgram(Prj() + "/exe", "T.exe",
-                               Trailer(MakeZip({{"scrivel.project.path", Prj() + "//"}}, true)));
-        return RunProgram(program_, env);
-    }
-    std::vector<std::string> Log() const { return LogMessages(ReadFile(Prj() + "/exe/T.log")); }
-
-private:
-    TTempDir dir_;
-    std::string program_;
-};
-
-// The recorded lines of a run without the library's own notes ("[#] KM.Inc: ...").
-std::vector<std::string> Recorded(const std::vector<std::string>& log) {
-    std::vector<std::string> out;
-    for (const auto& l : log) {
-        if (l.rfind("[#] ", 0) == 0 && l.rfind("[#] KM.Inc:", 0) != 0) {
-            out.push_back(l.substr(4));
-        }
-    }
-    return out;
-}
 
 const char* kFormXml = R"(<?xml version="1.0"?>
 <Windows>
@@ -95,7 +51,7 @@ class MainWnd extends Win32Wnd{
 ?>)";
 
 TEST(Samples, LibraryWindowsAnswerClicksAndTexts) {
-    TProject p;
+    TLibraryProject p;
     p.Write("Windows.xml", kFormXml);
     p.Write("MainWnd.php", kFormClass);
     p.Write("Main.php", R"(<?php
@@ -121,7 +77,7 @@ function GetTitle($w) { return $w->SetTitle('Renamed') ? 'renamed' : 'no'; }
 ?>)");
     const TRunResult r = p.Run();
     EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
-    EXPECT_THAT(Recorded(p.Log()),
+    EXPECT_THAT(p.Recorded(),
                 ElementsAre("hidden at start true", "hidden when shown false", "clicked btnHello",
                             "Hello, Anna", "clicked btnHello", "HELLO, ANNA / renamed", "inner in boxInner",
                             "5", "loop ended true"))
@@ -129,7 +85,7 @@ function GetTitle($w) { return $w->SetTitle('Renamed') ? 'renamed' : 'no'; }
 }
 
 TEST(Samples, FatalErrorInAClickHandlerLeavesTheProgramRunning) {
-    TProject p;
+    TLibraryProject p;
     p.Write("Windows.xml", kFormXml);
     p.Write("MainWnd.php", kFormClass);
     p.Write("Main.php", R"(<?php
@@ -142,8 +98,7 @@ SendMessage($w->btnInner->Handle, 245, 0, 0);
 ?>)");
     const TRunResult r = p.Run();
     EXPECT_EQ(r.ExitCode, 0);
-    EXPECT_THAT(Recorded(p.Log()),
-                ElementsAre("before the fatal error", "still running", "inner in boxInner"));
+    EXPECT_THAT(p.Recorded(), ElementsAre("before the fatal error", "still running", "inner in boxInner"));
     EXPECT_THAT(r.Stderr, HasSubstr("Cannot redeclare"));
 }
 
@@ -162,7 +117,7 @@ TEST(Samples, CalcComputesWhatItsButtonsAreClickedFor) {
         {"5 Sign", "-5"},
         {"9 Sub 1 Clear", "0"},
     };
-    TProject p("Calc");
+    TLibraryProject p("Calc");
     std::string presses;
     for (const TCase& c : cases) {
         presses += std::string("Press($w, '") + c.Keys + "');\n";
@@ -183,11 +138,11 @@ function Press($w, $keys) {
     for (const TCase& c : cases) {
         expected.push_back(c.Display);
     }
-    EXPECT_THAT(Recorded(p.Log()), ElementsAreArray(expected)) << r.Stderr;
+    EXPECT_THAT(p.Recorded(), ElementsAreArray(expected)) << r.Stderr;
 }
 
 TEST(Samples, ShowcaseSavesCopiesPastesOpensAndQuits) {
-    TProject p("Showcase");
+    TLibraryProject p("Showcase");
     const std::string note = p.Prj() + "/files/notes.txt";
     const std::string before = ReadFile(note);
     p.Write("Main.php", R"(<?php
@@ -211,7 +166,7 @@ Rem('quit ' . var_export($App->AllWindowsHidden(), true));
     const std::string after = ReadFile(note);
     EXPECT_EQ(after.substr(0, before.size()), before);
     EXPECT_THAT(after.substr(before.size()), HasSubstr("saved by Showcase\r\n"));
-    const auto log = Recorded(p.Log());
+    const auto log = p.Recorded();
     EXPECT_THAT(log, Contains("Clipboard: Notes of the Showcase sample."));
     EXPECT_THAT(log, Contains("same"));
     EXPECT_THAT(log, Contains("about true"));
@@ -224,7 +179,7 @@ Rem('quit ' . var_export($App->AllWindowsHidden(), true));
 }
 
 TEST(Samples, FilesClipboardAndShellInABuiltProgram) {
-    TProject p;
+    TLibraryProject p;
     p.Write("Main.php", R"(<?php
 Files()->WriteToFile('out.bin', "x\0y");
 Rem(strlen(Files()->ReadFromFile('out.bin')));
@@ -236,7 +191,7 @@ Rem('end');
 ?>)");
     const TRunResult r = p.Run();
     EXPECT_EQ(r.ExitCode, 0);
-    EXPECT_THAT(Recorded(p.Log()), ElementsAre("3", "''", "copied", "end"));
+    EXPECT_THAT(p.Recorded(), ElementsAre("3", "''", "copied", "end"));
     EXPECT_EQ(ReadFile(p.Prj() + "/exe/out.bin"), std::string("x\0y", 3));
     const auto err = Lines(r.Stderr);
     EXPECT_THAT(err, Contains(HasSubstr("Files::ReadFromFile: ")));
@@ -246,7 +201,7 @@ Rem('end');
 }
 
 TEST(Library, MistakesSpeakOnTheDiagnosticsChannelOnly) {
-    TProject p;
+    TLibraryProject p;
     p.Write("Windows.xml", R"(<?xml version="1.0"?>
 <Windows>
  <WINDOW id="MainWnd" title="Form">
@@ -304,7 +259,7 @@ Rem('end');
 }
 
 TEST(Library, OptionsThatShareAParentExcludeEachOther) {
-    TProject p;
+    TLibraryProject p;
     p.Write("Windows.xml", R"(<?xml version="1.0"?>
 <Windows>
  <WINDOW id="MainWnd">
@@ -335,12 +290,12 @@ foreach (['a1', 'b1', 'c1', 'a2', 'b2', 'c2'] as $id) { SendMessage($w->Ctl($id)
 ?>)");
     const TRunResult r = p.Run();
     EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
-    EXPECT_THAT(Recorded(p.Log()), ElementsAre("100000", "101000", "101010", "011010", "010110", "010101"))
+    EXPECT_THAT(p.Recorded(), ElementsAre("100000", "101000", "101010", "011010", "010110", "010101"))
         << r.Stderr;
 }
 
 TEST(Library, AButtonThatClicksItselfIsStoppedWithAnErrorNamingTheCycle) {
-    TProject p;
+    TLibraryProject p;
     p.Write("Windows.xml", R"(<?xml version="1.0"?>
 <Windows>
  <WINDOW id="MainWnd">
@@ -366,7 +321,7 @@ Rem($w->clicks);
 ?>)");
     const TRunResult r = p.Run();
     EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
-    EXPECT_THAT(Recorded(p.Log()), ElementsAre("63"));
+    EXPECT_THAT(p.Recorded(), ElementsAre("63"));
     const std::string cycle =
         "Code runs inside itself without end: event MainWnd.btnSelf.Ctl_btnSelf_onClick > "
         "event MainWnd.btnSelf.Ctl_btnSelf_onClick (stopped at 64 nested code texts)";
@@ -377,7 +332,7 @@ Rem($w->clicks);
 TEST(Samples, RunWithoutAnyDiagnostic) {
     // Every button of every sample clicked: the library and the samples have nothing to report.
     for (const std::string sample : {"Calc", "Showcase"}) {
-        TProject p(sample);
+        TLibraryProject p(sample);
         p.Write("Main.php",
                 std::string("<?php Uses('KMInc'") + (sample == "Calc" ? ", 'CalcEngine'" : "") + R"();
 $App = new Win32App("Windows.xml");

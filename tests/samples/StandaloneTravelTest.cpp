@@ -12,6 +12,7 @@
 #include "RuntimeKit.h"
 #include "ide/project/KSProject.h"
 #include "ide/project/ProjectBuilder.h"
+#include "kit/Projects.h"
 
 using namespace rtkit;
 using ::testing::Contains;
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kSource = SCRIVEL_SOURCE_DIR;
+const std::string kSource = kit::SourceDir();
 
 // Scripts that drive each sample through its own window classes, as a person clicking would.
 const char* kCalcDriver = R"(<?php
@@ -69,10 +70,10 @@ struct TTravel {
 // runs it, moves its exe folder elsewhere, deletes the projects folder and runs it again.
 TTravel BuildRunMoveRun(const std::string& sample, const char* driver, bool standalone) {
     TTempDir root;
-    const std::string projects = root.Path() + "/Projects/";
+    const std::string projects = root.Dir() + "/Projects/";
     fs::create_directories(projects);
-    fs::copy(kSource + "/data/KM.Inc", projects + "KM.Inc", fs::copy_options::recursive);
-    fs::copy(kSource + "/data/samples/" + sample, projects + sample, fs::copy_options::recursive);
+    kit::CopyScriptLibrary(projects);
+    kit::CopySample(sample, projects + sample);
     root.Write("Projects/" + sample + "/Main.php", driver);
 
     TKSProject project;
@@ -85,8 +86,8 @@ TTravel BuildRunMoveRun(const std::string& sample, const char* driver, bool stan
 
     TTravel t;
     t.Before = RunAndLog(program);
-    fs::create_directories(root.Path() + "/Elsewhere/Deeper");
-    const std::string moved = root.Path() + "/Elsewhere/Deeper/exe";
+    fs::create_directories(root.Dir() + "/Elsewhere/Deeper");
+    const std::string moved = root.Dir() + "/Elsewhere/Deeper/exe";
     fs::rename(projects + sample + "/exe", moved);
     fs::remove_all(projects);
     t.After = RunAndLog(moved + "/" + fs::path(program).filename().string());

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/Files.h"
+#include "kit/TempDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <ios>
@@ -39,26 +42,6 @@ std::string parse(const std::string& text) {
     t.LoadFromString(text);
     return dump(t.Root());
 }
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class TempDir {
-public:
-    TempDir() {
-        path = fs::temp_directory_path() /
-               ("scrivel_xml_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
-};
 
 struct ReadCase {
     const char* what;
@@ -321,28 +304,28 @@ TEST(XmlDeep, DeepBuiltTreesAreWrittenInLinearSizeAndFreedWithoutRecursion) {
 }
 
 TEST(XmlFiles, SaveAndLoadFiles) {
-    TempDir dir;
-    const fs::path file = dir.path / "Windows.xml";
+    kit::TTempDir dir;
+    const fs::path file = fs::path(dir.Dir()) / "Windows.xml";
     TXMLTree t;
     t.LoadFromString("<WINDOWS><WINDOW id=\"Main\"/></WINDOWS>");
     t.SaveToFile(file.string());
-    EXPECT_EQ(readAll(file), t.SaveToString());
+    EXPECT_EQ(kit::ReadFile(file), t.SaveToString());
 
     TXMLTree u;
     EXPECT_TRUE(u.LoadFromFile(file.string()));
     EXPECT_EQ(dump(u.Root()), "WINDOWS{WINDOW[id=Main]}");
 
     // A file that cannot be opened or read leaves the document in place.
-    EXPECT_FALSE(u.LoadFromFile((dir.path / "missing.xml").string()));
-    EXPECT_FALSE(u.LoadFromFile(dir.path.string()));
+    EXPECT_FALSE(u.LoadFromFile((fs::path(dir.Dir()) / "missing.xml").string()));
+    EXPECT_FALSE(u.LoadFromFile(fs::path(dir.Dir()).string()));
     EXPECT_EQ(dump(u.Root()), "WINDOWS{WINDOW[id=Main]}");
 }
 
 TEST(XmlFiles, SaveFailureIsRaisedAndTreeUnchanged) {
-    TempDir dir;
+    kit::TTempDir dir;
     TXMLTree t;
     t.LoadFromString("<r/>");
-    for (const fs::path& bad : {dir.path / "no" / "such" / "dir.xml", dir.path}) {
+    for (const fs::path& bad : {fs::path(dir.Dir()) / "no" / "such" / "dir.xml", fs::path(dir.Dir())}) {
         try {
             t.SaveToFile(bad.string());
             ADD_FAILURE() << "no error for " << bad;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/Files.h"
+#include "kit/TempDir.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -16,14 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-void writeFile(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 std::string hex(const std::string& bytes) {
     static const char* digits = "0123456789ABCDEF";
     std::string s;
@@ -63,17 +58,11 @@ std::string localEntry(const std::string& name, unsigned method, std::uint32_t s
 // A scratch folder removed at the end of the test.
 class ZipFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("scrivel_zip_" + std::to_string(getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     int run(const std::string& command) {
         return std::system(("cd '" + dir.string() + "' && " + command + " >/dev/null 2>&1").c_str());
     }
-    fs::path dir;
+    kit::TTempDir temp;
+    const fs::path dir = temp.Dir();
 };
 
 // The archive TZIPStrPack writes for one entry "a" holding "abc".
@@ -295,13 +284,13 @@ TEST_F(ZipFixture, ReadsArchivesOfOtherTools) {
         {"empty.txt", ""},
     };
     for (const auto& [name, content] : files)
-        writeFile(dir / "src" / name, content);
+        kit::WriteFile(dir / "src" / name, content);
     const std::string py = "import os,sys,zipfile\n"
                            "z=zipfile.ZipFile(sys.argv[1],'w',int(sys.argv[2]))\n"
                            "for r,ds,fs in sorted(os.walk('.')):\n"
                            "  for f in sorted(fs): z.write(os.path.join(r,f)[2:])\n"
                            "z.close()\n";
-    writeFile(dir / "mk.py", py);
+    kit::WriteFile(dir / "mk.py", py);
     struct Tool {
         const char* archive;
         const char* command;
@@ -342,12 +331,12 @@ TEST_F(ZipFixture, ReadsStreamedArchivesWithDataDescriptors) {
         {"empty.txt", ""},
     };
     for (const auto& [name, content] : files)
-        writeFile(dir / "src" / name, content);
-    writeFile(dir / "mk.py", "import os,sys,zipfile\n"
-                             "z=zipfile.ZipFile(sys.stdout.buffer,'w',int(sys.argv[1]))\n"
-                             "for r,ds,fs in sorted(os.walk('.')):\n"
-                             "  for f in sorted(fs): z.write(os.path.join(r,f)[2:])\n"
-                             "z.close()\n");
+        kit::WriteFile(dir / "src" / name, content);
+    kit::WriteFile(dir / "mk.py", "import os,sys,zipfile\n"
+                                  "z=zipfile.ZipFile(sys.stdout.buffer,'w',int(sys.argv[1]))\n"
+                                  "for r,ds,fs in sorted(os.walk('.')):\n"
+                                  "  for f in sorted(fs): z.write(os.path.join(r,f)[2:])\n"
+                                  "z.close()\n");
     const std::pair<const char*, const char*> tools[] = {
         {"zip-stream.zip", "cd src && (zip -q -r - . | cat > ../zip-stream.zip)"},
         {"zip-stream0.zip", "cd src && (zip -q -r -0 - . | cat > ../zip-stream0.zip)"},
@@ -356,7 +345,7 @@ TEST_F(ZipFixture, ReadsStreamedArchivesWithDataDescriptors) {
     };
     for (const auto& [archive, command] : tools) {
         ASSERT_EQ(run(command), 0) << command;
-        const std::string bytes = readFile(dir / archive);
+        const std::string bytes = kit::ReadFile(dir / archive);
         for (const std::string prefix : {"", "SFX stub "}) {
             TMemoryStream stream(prefix + bytes);
             stream.SetPosition(static_cast<std::int64_t>(prefix.size()));
@@ -396,21 +385,21 @@ TEST_F(ZipFixture, OtherToolsReadOurArchives) {
         pack.AddContent("scrivel.project.path", "/home/user/KS Projects/Demo\\\\");
         pack.AddContent("sub/data.bin", ziptest::randomBytes(50000, 6));
     }
-    writeFile(dir / "ours.zip", out.Bytes());
+    kit::WriteFile(dir / "ours.zip", out.Bytes());
     EXPECT_EQ(run("unzip -t ours.zip"), 0);
-    writeFile(dir / "check.py",
-              "import zipfile\n"
-              "z = zipfile.ZipFile('ours.zip')\n"
-              "assert z.testzip() is None\n"
-              "assert z.read('scrivel.project.path') == b'/home/user/KS Projects/Demo\\\\\\\\'\n"
-              "assert len(z.read('sub/data.bin')) == 50000\n");
+    kit::WriteFile(dir / "check.py",
+                   "import zipfile\n"
+                   "z = zipfile.ZipFile('ours.zip')\n"
+                   "assert z.testzip() is None\n"
+                   "assert z.read('scrivel.project.path') == b'/home/user/KS Projects/Demo\\\\\\\\'\n"
+                   "assert len(z.read('sub/data.bin')) == 50000\n");
     EXPECT_EQ(run("python3 check.py"), 0);
 }
 
 TEST_F(ZipFixture, ReadOnlyPackLeavesItsStreamUnchanged) {
-    writeFile(dir / "src/a.txt", "alpha");
+    kit::WriteFile(dir / "src/a.txt", "alpha");
     ASSERT_EQ(run("cd src && zip -r ../a.zip ."), 0);
-    const std::string before = readFile(dir / "a.zip");
+    const std::string before = kit::ReadFile(dir / "a.zip");
     TMemoryStream s(before);
     {
         TZIPStrPack pack(&s);
@@ -422,7 +411,7 @@ TEST_F(ZipFixture, ReadOnlyPackLeavesItsStreamUnchanged) {
 // Entries added to an archive that already has a directory replace that directory, so that both our
 // front-to-back reader and directory-based tools see every entry.
 TEST_F(ZipFixture, AddingToAnExistingArchive) {
-    writeFile(dir / "src/old.txt", ziptest::textBytes(5000, 7));
+    kit::WriteFile(dir / "src/old.txt", ziptest::textBytes(5000, 7));
     ASSERT_EQ(run("cd src && zip -r -9 ../both.zip ."), 0);
     {
         TFileStream file((dir / "both.zip").string(), TFileStream::Mode::ReadWrite);
@@ -504,14 +493,15 @@ TEST_F(ZipFixture, DeflatedEntriesAreReadByUsAndByOtherTools) {
     EXPECT_TRUE(pack.GetContent("noise.bin") == noise);
     EXPECT_EQ(pack.GetContent("scrivel.project.path"), "");
 
-    writeFile(dir / "deflated.zip", out.Bytes());
+    kit::WriteFile(dir / "deflated.zip", out.Bytes());
     EXPECT_EQ(run("unzip -t deflated.zip"), 0);
-    writeFile(dir / "sub/Text.txt", text);
-    writeFile(dir / "check.py", "import zipfile\n"
-                                "z = zipfile.ZipFile('deflated.zip')\n"
-                                "assert z.testzip() is None\n"
-                                "assert z.getinfo('sub/Text.txt').compress_type == zipfile.ZIP_DEFLATED\n"
-                                "assert z.read('sub/Text.txt') == open('sub/Text.txt', 'rb').read()\n");
+    kit::WriteFile(dir / "sub/Text.txt", text);
+    kit::WriteFile(dir / "check.py",
+                   "import zipfile\n"
+                   "z = zipfile.ZipFile('deflated.zip')\n"
+                   "assert z.testzip() is None\n"
+                   "assert z.getinfo('sub/Text.txt').compress_type == zipfile.ZIP_DEFLATED\n"
+                   "assert z.read('sub/Text.txt') == open('sub/Text.txt', 'rb').read()\n");
     EXPECT_EQ(run("python3 check.py"), 0);
 }
 

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <unistd.h>
+#include "kit/TempDir.h"
 
 namespace {
 
 // The same operations on a memory stream and on a file stream give the same bytes.
 TEST(Stream, MemoryAndFileBehaveAlike) {
-    const auto path = std::filesystem::temp_directory_path() / ("scrivel_stream_" + std::to_string(getpid()));
+    const kit::TTempDir dir;
+    const std::string path = dir.Path() + "stream";
     TMemoryStream mem;
     {
-        TFileStream file(path.string(), TFileStream::Mode::Create);
+        TFileStream file(path, TFileStream::Mode::Create);
         for (TStream* s : {static_cast<TStream*>(&mem), static_cast<TStream*>(&file)}) {
             s->WriteString("hello world");
             EXPECT_EQ(s->Size(), 11);
@@ -33,9 +33,8 @@ TEST(Stream, MemoryAndFileBehaveAlike) {
         }
     }
     EXPECT_EQ(mem.Bytes(), std::string("Jello world\0", 12));
-    TFileStream reread(path.string(), TFileStream::Mode::Read);
+    TFileStream reread(path, TFileStream::Mode::Read);
     EXPECT_EQ(reread.ReadRest(), mem.Bytes());
-    std::filesystem::remove(path);
 }
 
 TEST(Stream, MissingFileThrows) {

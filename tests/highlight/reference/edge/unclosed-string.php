@@ -1,0 +1,5 @@
+<?php
+$a = "never closed;
+echo $a;
+$b = 'single
+still open
