@@ -43,7 +43,9 @@ bool FitsMemoryLimit(std::size_t size) {
     const std::size_t used = zend_memory_usage(false);
     const std::size_t reserve = 1u << 20;
     return used < static_cast<std::size_t>(limit) && size + reserve < static_cast<std::size_t>(limit) - used;
-} // ---- the call context of one dispatch, over engine values ----
+}
+
+// ---- the call context of one dispatch, over engine values ----
 
 class TZCall final : public IKestrumCall {
 public:

@@ -29,9 +29,8 @@ zend_function* NativeDirectMethod(zend_class_entry* ce, zend_string* lowerName);
 const zend_object_handlers* NativeHandlers();
 
 // ---- provided by the call bridge (PhpBridge.cpp) ----
-
-// ---- the two directions in which control must not escape ----
 //
+// The two directions in which control must not escape:
 // A C++ exception must not unwind through the engine's frames, and an engine bailout (the long jump of
 // a fatal error) must not jump over C++ frames whose destructors would then never run. So every call
 // into the loader (the host) runs inside Guard, which turns an exception into a PHP warning; and every
