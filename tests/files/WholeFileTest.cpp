@@ -59,8 +59,9 @@ TEST_F(WholeFileTest, FailuresAndLimits) {
         const files::TWholeFile file = files::ReadWholeFile(c.Path, c.Limit);
         EXPECT_EQ(file.Status, c.Status) << c.Path << " " << c.Limit;
         EXPECT_EQ(file.Error, c.Error) << c.Path;
-        if (file.Status != files::TReadStatus::Read)
+        if (file.Status != files::TReadStatus::Read) {
             EXPECT_TRUE(file.Data.empty()) << c.Path;
+        }
     }
 }
 
