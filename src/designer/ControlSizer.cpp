@@ -11,16 +11,29 @@ namespace {
 
 constexpr int kGripSize = 7;
 
+bool InTopRow(int index) {
+    return index == gripTopLeft || index == gripTop || index == gripTopRight;
+}
+bool InBottomRow(int index) {
+    return index == gripBottomLeft || index == gripBottom || index == gripBottomRight;
+}
+bool InLeftColumn(int index) {
+    return index == gripTopLeft || index == gripLeft || index == gripBottomLeft;
+}
+bool InRightColumn(int index) {
+    return index == gripTopRight || index == gripRight || index == gripBottomRight;
+}
+
 Qt::CursorShape GripCursor(int index) {
     switch (index) {
-    case 0:
-    case 7:
+    case gripTopLeft:
+    case gripBottomRight:
         return Qt::SizeFDiagCursor; // north-west to south-east
-    case 2:
-    case 5:
+    case gripTopRight:
+    case gripBottomLeft:
         return Qt::SizeBDiagCursor; // north-east to south-west
-    case 1:
-    case 6:
+    case gripTop:
+    case gripBottom:
         return Qt::SizeVerCursor;
     default:
         return Qt::SizeHorCursor;
@@ -32,7 +45,7 @@ Qt::CursorShape GripCursor(int index) {
 // ---- TControlSizer ----------------------------------------------------------------------------------
 
 TControlSizer::TControlSizer(QWidget* surface, QWidget* control) : control_(control) {
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kGripCount; ++i) {
         auto grip = std::make_unique<TControlAnchor>(surface, i, control);
         grip->OnChange = [this](TControlAnchor& changed) { GripChanged(changed); };
         grip->OnDragStart = [this] {
@@ -82,36 +95,11 @@ QRect TControlAnchor::GripRect() const {
     const int bottom = top + control_->height();
     const int midX = (left + right) / 2;
     const int midY = (top + bottom) / 2;
-    int x = 0;
-    int y = 0;
-    switch (index_) {
-    case 0:
-    case 1:
-    case 2:
-        y = top - kGripSize;
-        break;
-    case 3:
-    case 4:
-        y = midY - 3;
-        break;
-    default:
-        y = bottom;
-        break;
-    }
-    switch (index_) {
-    case 0:
-    case 3:
-    case 5:
-        x = left - kGripSize;
-        break;
-    case 1:
-    case 6:
-        x = midX - 3;
-        break;
-    default:
-        x = right;
-        break;
-    }
+    // Corners and edges just outside the control; the middle grips centred on its edges.
+    const int y = InTopRow(index_) ? top - kGripSize : InBottomRow(index_) ? bottom : midY - kGripSize / 2;
+    const int x = InLeftColumn(index_)    ? left - kGripSize
+                  : InRightColumn(index_) ? right
+                                          : midX - kGripSize / 2;
     return QRect(x, y, kGripSize, kGripSize);
 }
 
@@ -146,13 +134,13 @@ void TControlAnchor::mouseMoveEvent(QMouseEvent* event) {
     int bottom = top + startBounds_.height();
     // An edge dragged past the opposite one stops there: the size goes down to zero, never below, and
     // the opposite edge stays where it is.
-    if (index_ <= 2)
+    if (InTopRow(index_))
         top = std::min(top + delta.y(), bottom);
-    if (index_ >= 5)
+    if (InBottomRow(index_))
         bottom = std::max(bottom + delta.y(), top);
-    if (index_ == 0 || index_ == 3 || index_ == 5)
+    if (InLeftColumn(index_))
         left = std::min(left + delta.x(), right);
-    if (index_ == 2 || index_ == 4 || index_ == 7)
+    if (InRightColumn(index_))
         right = std::max(right + delta.x(), left);
     control_->setGeometry(left, top, right - left, bottom - top);
     Place();

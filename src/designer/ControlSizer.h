@@ -13,9 +13,22 @@
 
 class TControlAnchor;
 
+// The eight grips around a selection, by index (TControlSizer::Grip, the grip's object name "Grip<index>").
+enum TGripIndex : int {
+    gripTopLeft,
+    gripTop,
+    gripTopRight,
+    gripLeft,
+    gripRight,
+    gripBottomLeft,
+    gripBottom,
+    gripBottomRight,
+};
+inline constexpr int kGripCount = 8;
+
 class TControlSizer {
 public:
-    // Places eight grips (index 0 to 7) on `surface` around `control`, which lies inside the surface.
+    // Places the eight grips (TGripIndex) on `surface` around `control`, which lies inside the surface.
     TControlSizer(QWidget* surface, QWidget* control);
     ~TControlSizer();
     TControlSizer(const TControlSizer&) = delete;
@@ -38,15 +51,14 @@ private:
     void GripChanged(TControlAnchor& grip);
 
     QWidget* control_;
-    std::array<std::unique_ptr<TControlAnchor>, 8> grips_;
+    std::array<std::unique_ptr<TControlAnchor>, kGripCount> grips_;
 };
 
 // One grip: a 7 x 7 black square with a yellow border on the surface, above everything else there.
 class TControlAnchor : public QWidget {
     Q_OBJECT
 public:
-    // Index places the grip and picks its cursor: 0 top-left, 1 top, 2 top-right, 3 left, 4 right,
-    // 5 bottom-left, 6 bottom, 7 bottom-right.
+    // Index (a TGripIndex) places the grip and picks its cursor.
     TControlAnchor(QWidget* surface, int index, QWidget* control);
 
     // The grip's square on the surface. Reference point: the control's client origin on the surface;

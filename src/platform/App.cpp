@@ -11,11 +11,6 @@ namespace {
 
 TApplication* current = nullptr;
 
-std::string FileNameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv, TAppStart start) : argc_(&argc), argv_(argv) {

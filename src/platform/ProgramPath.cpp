@@ -19,4 +19,9 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? std::string("/") : name.substr(0, slash + 1);
 }
 
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 } // namespace platform

@@ -10,5 +10,7 @@ namespace platform {
 std::string ProgramFile();
 // Folder of the running program, ending with "/" ("/" when the path is unknown).
 std::string ProgramFolder();
+// The last part of a path (the text after the last "/"), the whole path when it has no "/".
+std::string FileNameOf(const std::string& path);
 
 } // namespace platform

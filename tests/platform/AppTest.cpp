@@ -11,6 +11,7 @@
 
 #include "platform/App.h"
 #include "platform/MsgBox.h"
+#include "platform/ProgramPath.h"
 #include "platform/Shell.h"
 #include "platform/Unattended.h"
 
@@ -36,6 +37,15 @@ TEST_F(AppTest, UnattendedModeFollowsTheEnvironment) {
     }
     ::unsetenv("SCRIVEL_UNATTENDED");
     EXPECT_FALSE(platform::IsUnattended());
+}
+
+TEST(ProgramPathTest, FileNameOfTakesTheTextAfterTheLastSlash) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/app/Calc.exe", "Calc.exe"}, {"Calc", "Calc"}, {"/opt/app/", ""}, {"", ""}, {"a/b.c/d", "d"}};
+    for (const auto& [path, name] : cases) {
+        EXPECT_EQ(platform::FileNameOf(path), name) << path;
+    }
+    EXPECT_EQ(platform::FileNameOf(platform::ProgramFile()), "platform_tests");
 }
 
 TEST_F(AppTest, ApplicationObject) {

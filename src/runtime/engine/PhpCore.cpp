@@ -21,11 +21,6 @@ TPHPCore* PHPCore = nullptr;
 
 namespace {
 
-std::string FileNameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // "hh:mm:ss.cc " of the local time now (hundredths rounded down).
 std::string TimeStamp() {
     const auto now = std::chrono::system_clock::now();
@@ -113,7 +108,7 @@ TPHPCore::~TPHPCore() {
 }
 
 std::string TPHPCore::ProgramFileName() const {
-    return FileNameOf(exeName_);
+    return platform::FileNameOf(exeName_);
 }
 
 std::string TPHPCore::GetExePath() const {

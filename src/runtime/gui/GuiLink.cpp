@@ -13,18 +13,13 @@ namespace runtime::gui {
 
 namespace {
 
-std::string FileNameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The window side of the process and what it needs before it exists.
 struct TState {
     int* argc = nullptr;
     char** argv = nullptr;
     std::unique_ptr<IGuiModule> module;
     bool failed = false;
-    std::string title = FileNameOf(platform::ProgramFile());
+    std::string title = platform::FileNameOf(platform::ProgramFile());
 };
 
 TState& State() {

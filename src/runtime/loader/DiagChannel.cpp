@@ -1,14 +1,13 @@
 #include "runtime/loader/DiagChannel.h"
 
+#include "shared/text/Diag.h"
+
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
 
 namespace runtime::diag {
 
@@ -94,20 +93,9 @@ private:
         pending_.clear();
     }
 
-    void WriteAll(const char* p, std::size_t left) {
-        while (left > 0) {
-            const ssize_t n = ::write(STDERR_FILENO, p, left);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                if (errno == EBADF || errno == EPIPE) {
-                    broken_ = true;
-                }
-                return;
-            }
-            p += n;
-            left -= static_cast<std::size_t>(n);
+    void WriteAll(const char* p, std::size_t size) {
+        if (!WriteAllToStderr(p, size)) {
+            broken_ = true;
         }
     }
 

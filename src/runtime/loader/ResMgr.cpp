@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "shared/archive/PKZIP.h"
 #include "shared/archive/StreamPack.h"
+#include "shared/files/WholeFile.h"
 #include "shared/text/Diag.h"
 
 namespace runtime {
@@ -21,7 +21,7 @@ static_assert(kMaxResourceSize == TPKZIP::kMaxEntrySize, "package entries and fi
 enum class TReadResult { Read, Missing, TooLarge };
 
 // The whole regular file at `path` (at most kMaxResourceSize bytes), read in one piece.
-TReadResult ReadWholeFile(const std::string& path, std::string& data, std::uintmax_t& size) {
+TReadResult ReadFolderResource(const std::string& path, std::string& data, std::uintmax_t& size) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         return TReadResult::Missing;
@@ -33,14 +33,18 @@ TReadResult ReadWholeFile(const std::string& path, std::string& data, std::uintm
     if (size > kMaxResourceSize) {
         return TReadResult::TooLarge;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return TReadResult::Missing;
+    files::TWholeFile file = files::ReadWholeFile(path, kMaxResourceSize);
+    switch (file.Status) {
+    case files::TReadStatus::Read:
+        data = std::move(file.Data);
+        return TReadResult::Read;
+    case files::TReadStatus::TooLarge: // it grew past the limit since its size was taken
+        size = std::filesystem::file_size(path, ec);
+        return TReadResult::TooLarge;
+    case files::TReadStatus::Failed:
+        break;
     }
-    data.resize(static_cast<std::size_t>(size));
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    data.resize(static_cast<std::size_t>(in.gcount()));
-    return in.bad() ? TReadResult::Missing : TReadResult::Read;
+    return TReadResult::Missing;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -141,7 +145,7 @@ std::string TResManager::GetResource(const std::string& name) {
             path = base + "../KM.Inc/" + relative;
         }
         std::uintmax_t size = 0;
-        const TReadResult result = ReadWholeFile(path, data, size);
+        const TReadResult result = ReadFolderResource(path, data, size);
         if (result == TReadResult::Read) {
             log_("[.] DIR: \"" + name + "\" = " + std::to_string(data.size()) + " bytes.");
         } else {

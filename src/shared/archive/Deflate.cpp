@@ -1,5 +1,7 @@
 #include "shared/archive/Deflate.h"
 
+#include "shared/archive/DeflateTables.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -37,10 +39,10 @@ constexpr unsigned kBlockSymbols = 16384;
 constexpr std::size_t kStoredMax = 65535;
 constexpr std::size_t kSinkChunk = 65536;
 
-constexpr unsigned kLitLenCodes = 286; // 0-255 literals, 256 end of block, 257-285 lengths
-constexpr unsigned kDistCodes = 30;
-constexpr unsigned kCodeLenCodes = 19;
-constexpr unsigned kEndOfBlock = 256;
+using deflate_tables::kCodeLenCodes;
+using deflate_tables::kDistCodes;
+using deflate_tables::kEndOfBlock;
+using deflate_tables::kLitLenCodes;
 constexpr unsigned kMaxBits = 15;
 constexpr unsigned kMaxCodeLenBits = 7;
 
@@ -55,16 +57,12 @@ constexpr TLevel kLevels[10] = {
     {8, 16, 32, 32}, {8, 16, 128, 128}, {8, 32, 128, 256}, {32, 128, 258, 1024}, {32, 258, 258, 4096},
 };
 
-constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
-                                         33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
-                                         1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr std::uint8_t kCodeLenOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+using deflate_tables::kCodeLenOrder;
+using deflate_tables::kDistBase;
+using deflate_tables::kDistExtra;
+using deflate_tables::kLengthBase;
+using deflate_tables::kLengthCodes;
+using deflate_tables::kLengthExtra;
 
 // Symbol of a match length (length - 3) and of a distance (distance - 1: below 256 directly, else
 // 256 + (distance - 1) / 128, as every distance code from 16 on spans a multiple of 128).
@@ -74,7 +72,7 @@ struct TSymbolTables {
 };
 constexpr TSymbolTables MakeSymbolTables() {
     TSymbolTables t;
-    for (unsigned c = 0; c < 29; ++c)
+    for (unsigned c = 0; c < kLengthCodes; ++c)
         for (unsigned n = 0; n < (1u << kLengthExtra[c]); ++n)
             if (kLengthBase[c] - 3 + n < 256)
                 t.Length[kLengthBase[c] - 3 + n] = static_cast<std::uint8_t>(c);
@@ -402,7 +400,7 @@ struct TDeflater::TState {
         std::uint64_t bits = 0;
         for (unsigned s = 0; s < kLitLenCodes; ++s)
             bits += static_cast<std::uint64_t>(LitFreq[s]) * litLen[s];
-        for (unsigned c = 0; c < 29; ++c)
+        for (unsigned c = 0; c < kLengthCodes; ++c)
             bits += static_cast<std::uint64_t>(LitFreq[257 + c]) * kLengthExtra[c];
         for (unsigned d = 0; d < kDistCodes; ++d)
             bits += static_cast<std::uint64_t>(DistFreq[d]) * (distLen[d] + kDistExtra[d]);

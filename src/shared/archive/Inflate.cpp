@@ -1,5 +1,7 @@
 #include "shared/archive/Inflate.h"
 
+#include "shared/archive/DeflateTables.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -76,16 +78,15 @@ inline unsigned entryValue(std::uint32_t e) {
     return e >> 16;
 }
 
-constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
-                                         33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
-                                         1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr std::uint8_t kCodeLenOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+using deflate_tables::kCodeLenCodes;
+using deflate_tables::kCodeLenOrder;
+using deflate_tables::kDistBase;
+using deflate_tables::kDistCodes;
+using deflate_tables::kDistExtra;
+using deflate_tables::kLengthBase;
+using deflate_tables::kLengthCodes;
+using deflate_tables::kLengthExtra;
+using deflate_tables::kLitLenCodes;
 
 enum class Alphabet { LitLen, Dist, CodeLen };
 
@@ -98,11 +99,11 @@ std::uint32_t symbolEntry(Alphabet alphabet, unsigned sym, unsigned bits) {
             return makeEntry(kLiteral, sym, bits, 0);
         if (sym == 256)
             return makeEntry(kEob, 0, bits, 0);
-        if (sym - 257 < 29)
+        if (sym - 257 < kLengthCodes)
             return makeEntry(0, kLengthBase[sym - 257], bits, kLengthExtra[sym - 257]);
         return makeEntry(kInvalid, 0, bits, 0);
     case Alphabet::Dist:
-        if (sym < 30)
+        if (sym < kDistCodes)
             return makeEntry(0, kDistBase[sym], bits, kDistExtra[sym]);
         return makeEntry(kInvalid, 0, bits, 0);
     }
@@ -378,7 +379,7 @@ struct Decoder {
     std::uint32_t litEntries[kLitCap];
     std::uint32_t distEntries[kDistCap];
     std::uint32_t codeLenEntries[kCodeLenCap];
-    std::uint8_t lens[286 + 30];
+    std::uint8_t lens[kLitLenCodes + kDistCodes];
 
     // Fills the bit buffer to at least 56 bits. False once the stream has consumed more than the
     // allowed zero padding past its input.
@@ -848,17 +849,17 @@ int Decoder::dynamic() {
     const unsigned hlit = take(5) + 257;
     const unsigned hdist = take(5) + 1;
     const unsigned hclen = take(4) + 4;
-    if (hlit > 286 || hdist > 30)
+    if (hlit > kLitLenCodes || hdist > kDistCodes)
         return TInflater::BadData;
 
-    std::uint8_t codeLens[19] = {};
+    std::uint8_t codeLens[kCodeLenCodes] = {};
     for (unsigned i = 0; i < hclen; ++i) {
         if (!need(3))
             return TInflater::BadData;
         codeLens[kCodeLenOrder[i]] = static_cast<std::uint8_t>(take(3));
     }
     Table cl{codeLenEntries, kCodeLenCap};
-    if (const int r = buildTable(codeLens, 19, Alphabet::CodeLen, kCodeLenBits, kCodeLenBits, cl))
+    if (const int r = buildTable(codeLens, kCodeLenCodes, Alphabet::CodeLen, kCodeLenBits, kCodeLenBits, cl))
         return r;
     if (cl.bits == 0)
         return TInflater::BadData; // no code-length code to read the lengths with

@@ -359,7 +359,7 @@ std::string TKSCtlHlp::GetType() const {
 void TKSCtlHlp::SetAttributes(const TXMLNode& element) {
     attrs_ = element.Attributes;
     ApplyLayout();
-    ApplyColour();
+    ApplyBgColor();
     ApplyFont();
     kind_->Invalidate();
     Rebase();
@@ -405,7 +405,7 @@ std::optional<std::string> TKSControlKind::WindowText() const {
 }
 
 void TKSCtlHlp::ApplyLook() {
-    ApplyColour();
+    ApplyBgColor();
     ApplyFont();
 }
 
@@ -423,7 +423,7 @@ void TKSCtlHlp::ApplyLayout() {
         control_->move(control_->x(), ks::ClampCoordinate(*y));
 }
 
-void TKSCtlHlp::ApplyColour() {
+void TKSCtlHlp::ApplyBgColor() {
     const std::string bg = GetAttribute("bgColor");
     if (!bg.empty())
         kind_->ApplyColor(ks::ToQColor(ParseColor(bg)));

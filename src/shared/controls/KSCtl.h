@@ -186,7 +186,8 @@ protected:
 
 private:
     void ApplyLayout();
-    void ApplyColour();
+    // The bgColor attribute, when given, becomes the colour of the control (see ApplyColor).
+    void ApplyBgColor();
     void ApplyFont();
     // The control's present bounds become the placement the anchors work from.
     void Rebase();

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/ProgramPath.h"
+#include "shared/files/WholeFile.h"
 
 #ifndef SCRIVEL_SYSFUNCS_NO_GUI
 #include <QApplication>
@@ -70,24 +71,12 @@ std::string TSystemFunctions::ReadFileData(const std::string& fileName) const {
 }
 
 std::string TSystemFunctions::ReadFileData(const std::string& fileName, std::size_t maxBytes) const {
-    FilePtr f(std::fopen(fileName.c_str(), "rb"));
-    if (!f)
-        Fail(fileName, errno);
-    // A folder opens but cannot be read; fseek/ftell would report nonsense for it, so read to the end.
-    std::string data;
-    char buf[65536];
-    for (;;) {
-        const size_t n = std::fread(buf, 1, sizeof buf, f.get());
-        if (n > maxBytes - data.size())
-            throw EInOutError(fileName, "the file is larger than " + std::to_string(maxBytes) + " bytes");
-        data.append(buf, n);
-        if (n < sizeof buf) {
-            if (std::ferror(f.get()))
-                Fail(fileName, errno ? errno : EIO);
-            break;
-        }
-    }
-    return data;
+    files::TWholeFile file = files::ReadWholeFile(fileName, maxBytes);
+    if (file.Status == files::TReadStatus::TooLarge)
+        throw EInOutError(fileName, "the file is larger than " + std::to_string(maxBytes) + " bytes");
+    if (!file)
+        Fail(fileName, file.Error);
+    return std::move(file.Data);
 }
 
 void TSystemFunctions::WriteFileData(const std::string& fileName, const std::string& data) const {

@@ -1,7 +1,6 @@
 #include "shared/progdata/VersionRecord.h"
 
-#include <fstream>
-#include <iterator>
+#include "shared/files/WholeFile.h"
 
 namespace version {
 
@@ -86,13 +85,10 @@ std::optional<TRecord> FindRecord(std::string_view bytes) {
 }
 
 std::optional<TRecord> FindRecordInFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const files::TWholeFile file = files::ReadWholeFile(path);
+    if (!file)
         return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return FindRecord(bytes);
+    return FindRecord(file.Data);
 }
 
 std::string ProductName(const TRecord& record) {

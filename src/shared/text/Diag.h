@@ -7,10 +7,29 @@
 // for the rest of the process (the program must ignore SIGPIPE, or the first such write ends it).
 
 #include <cerrno>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include <unistd.h>
+
+// Writes all `size` bytes to standard error, going on after partial writes and interruptions (safe in
+// a signal handler). Returns false when the channel is closed or its reader has gone (the caller
+// gives it up); any other failure drops the rest of the bytes but keeps the channel.
+inline bool WriteAllToStderr(const char* p, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, p, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno != EBADF && errno != EPIPE;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 inline void WriteDiagLine(std::string_view message) {
     static bool broken = false;
@@ -23,20 +42,6 @@ inline void WriteDiagLine(std::string_view message) {
         line.push_back(c == '\n' || c == '\r' ? ' ' : c);
     }
     line.push_back('\n');
-    const char* p = line.data();
-    std::size_t left = line.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDERR_FILENO, p, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EBADF || errno == EPIPE) {
-                broken = true;
-            }
-            return; // a closed or broken channel is not the program's problem
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    // A closed or broken channel is not the program's problem: it is given up silently.
+    broken = !WriteAllToStderr(line.data(), line.size());
 }

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "shared/files/WholeFile.h"
 #include "shared/text/AsciiText.h"
 
 namespace {
@@ -311,19 +312,10 @@ void TXMLTree::LoadFromString(std::string_view data) {
 }
 
 bool TXMLTree::LoadFromFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    const files::TWholeFile file = files::ReadWholeFile(path);
+    if (!file) // e.g. a folder, or an I/O error: keep the document we have
         return false;
-    std::string data;
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        data.append(buf, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) // e.g. a folder, or an I/O error: keep the document we have
-        return false;
-    LoadFromString(data);
+    LoadFromString(file.Data);
     return true;
 }
 
