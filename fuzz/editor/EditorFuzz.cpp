@@ -4,8 +4,9 @@
 // macros, caret clicks). After every step the caret, the row and line mappings and the linear
 // positions must be consistent and equal to those of the same lines built from scratch, and every
 // redo must give back the text (and, when nothing ran in between, the caret and the selection) its
-// undo found. At the end, undoing everything must give back the initial text (a loaded file: its
-// bytes), redoing everything the final text, and undoing everything again the initial text.
+// undo found; the editor's own CheckConsistency holds throughout. At the end, undoing everything must give
+// back the initial text (a loaded file: its bytes), redoing everything the final text, and undoing everything
+// again the initial text.
 //
 // Input: [flags] [margin] [text length: 2 bytes, big-endian, 12 bits] [text ...] then commands, one byte
 // each; a few commands read one or more bytes after them (a typed character, a click position, a clipboard
@@ -118,6 +119,8 @@ constexpr int kCommandCount = static_cast<int>(sizeof kCommands / sizeof kComman
 
 // Everything the lines and the caret must agree on, compared with a store built from the text.
 void CheckConsistent(const TAdvEditorCore& ed, TAdvEditorCore& fresh) {
+    // The stores' own invariants first (a broken one aborts here under the sanitizers).
+    check(ed.CheckConsistency());
     const TAdvLines& lines = ed.Lines();
     const int count = lines.Count();
     int rows = 0;
@@ -156,6 +159,7 @@ void CheckConsistent(const TAdvEditorCore& ed, TAdvEditorCore& fresh) {
         check(fresh.Lines().LineRef(i) == lines.LineRef(i).View());
         check(fresh.Lines().Paragraph(i).RowBreaks == lines.Paragraph(i).RowBreaks);
     }
+    check(fresh.CheckConsistency());
 
     // The caret stays within the text (and below the text only when the option allows it).
     check(ed.CaretX() >= 0 && ed.CaretX() <= ed.MaxLineLength());

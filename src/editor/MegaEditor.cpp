@@ -7,33 +7,8 @@
 #include <QFontDatabase>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-// The whole file; EFileError when it cannot be opened or read (a folder included).
-std::string ReadBytes(const std::string& path) {
-    std::string bytes;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    bool ok = f != nullptr;
-    if (f) {
-        char buf[1 << 16];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            bytes.append(buf, n);
-        ok = !std::ferror(f);
-    }
-    const int err = errno;
-    if (f)
-        std::fclose(f);
-    if (!ok)
-        throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(err));
-    return bytes;
-}
-
-} // namespace
 
 TMegaEditor::TMegaEditor(QWidget* parent) : TAdvancedEditor(parent), document_(Lines()) {
     for (int k = 0; k < kCharCtxCount; ++k)
@@ -101,7 +76,7 @@ void TMegaEditor::CloseFile() {
 void TMegaEditor::OpenFile(const std::string& path) {
     std::string bytes;
     try {
-        bytes = ReadBytes(path);
+        bytes = TAdvLines::ReadFileBytes(path);
     } catch (const EFileError&) {
         CloseFile();
         throw;

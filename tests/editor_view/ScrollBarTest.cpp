@@ -19,7 +19,7 @@ TEST(ScrollBarTest, MaxBelowMinIsRefused) {
     } catch (const EInvalidOperation& e) {
         EXPECT_STREQ(e.what(), "Scrollbar property out of range");
     }
-    EXPECT_THROW(bar.SetProperty(1, -1), EInvalidOperation);
+    EXPECT_THROW(bar.SetProperty(TScrollBarProperty::Max, -1), EInvalidOperation);
     EXPECT_EQ(bar.Max(), 0); // nothing stored
 }
 
@@ -30,7 +30,7 @@ TEST(ScrollBarTest, PositionIsClampedToTheLastPage) {
     EXPECT_EQ(bar.Position(), 90);
     bar.SetPosition(-4);
     EXPECT_EQ(bar.Position(), 0);
-    bar.SetProperty(1, 5); // a range shorter than a page
+    bar.SetProperty(TScrollBarProperty::Max, 5); // a range shorter than a page
     bar.SetPosition(3);
     EXPECT_EQ(bar.Position(), 0);
 }

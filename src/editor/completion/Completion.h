@@ -120,7 +120,6 @@ public:
 private:
     void BuildItems();
     void Match();
-    void InsertTemplateBody(TCompactView body);
 
     TAdvEditorCore& editor_;
     ICompletionList* list_;

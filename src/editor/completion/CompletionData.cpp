@@ -3,14 +3,13 @@
 
 #include "editor/completion/CompletionData.h"
 
+#include "editor/core/AdvLines.h"
 #include "editor/core/UniChar.h"
 #include "editor/highlight/WordList.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -230,11 +229,13 @@ bool IsModifier(std::string_view w) {
     return false;
 }
 
+// The whole file, or nothing when it cannot be read (a source that went away adds no names).
 std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    try {
+        return TAdvLines::ReadFileBytes(path.string());
+    } catch (const EFileError&) {
+        return {};
+    }
 }
 
 } // namespace

@@ -3,16 +3,19 @@
 #include "editor/core/AdvLines.h"
 
 #include "editor/core/AEFuncs.h"
+#include "shared/text/SoftCheck.h"
 
 #include <algorithm>
 #include <cerrno>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+
+#include <sys/stat.h>
 
 EListError::EListError(long long index)
     : std::out_of_range("List index out of bounds (" + std::to_string(index) + ")"), index_(index) {}
@@ -583,40 +586,36 @@ void TAdvLines::AssignText(TCompactView s) {
 
 // ---- Files ---------------------------------------------------------------------------------------
 
-// The file's bytes, each as the code point of its value (decoded afterwards).
-TCompactString TAdvLines::ReadFile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    bool ok = static_cast<bool>(in);
-    TCompactString data;
-    if (ok) {
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        in.seekg(0, std::ios::beg);
-        if (size > 0) {
-            unsigned char* p = data.WriteNarrow(static_cast<std::size_t>(size));
-            in.read(reinterpret_cast<char*>(p), size);
-            ok = in.gcount() == size;
-        } else {
-            // A file whose size is not known ahead (a pipe, a special file).
-            std::ostringstream ss;
-            ss << in.rdbuf();
-            data = TCompactString::FromLatin1(std::move(ss).str());
-            ok = !in.bad();
-        }
+std::string TAdvLines::ReadFileBytes(const std::string& fileName) {
+    std::string bytes;
+    std::FILE* f = std::fopen(fileName.c_str(), "rb");
+    bool ok = f != nullptr;
+    if (f) {
+        // Room for the whole file at once when its size is known ahead (not for a pipe or a special
+        // file); reading goes on to the real end either way.
+        struct stat st {};
+        if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+            bytes.reserve(static_cast<std::size_t>(st.st_size));
+        char buf[1 << 16];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            bytes.append(buf, n);
+        ok = !std::ferror(f);
     }
-    if (!ok) {
-        const int err = errno;
+    const int err = errno;
+    if (f)
+        std::fclose(f);
+    if (!ok)
         throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(err));
-    }
-    return data;
+    return bytes;
 }
 
 void TAdvLines::LoadFromFile(const std::string& fileName) {
-    LoadFile(ReadFile(fileName), true);
+    LoadFromBytes(ReadFileBytes(fileName), true);
 }
 
 void TAdvLines::LoadFromFileExact(const std::string& fileName) {
-    LoadFile(ReadFile(fileName), false);
+    LoadFromBytes(ReadFileBytes(fileName), false);
 }
 
 namespace {
@@ -1067,4 +1066,58 @@ std::size_t TAdvLines::MemoryUse() const {
         bytes += sizeof(TParagraph) + p->Text.MemoryUse() + p->RowBreaks.capacity() * sizeof(int) +
                  p->Attrs.capacity();
     return bytes;
+}
+
+// ---- Invariants ----------------------------------------------------------------------------------
+
+bool TAdvLines::CheckConsistency() const {
+    bool ok = true;
+    const std::size_t n = paras_.size();
+    ok &= SCRIVEL_SOFT_CHECK(rowVals_.size() == n && spanVals_.size() == n,
+                             "line store: per-line row counts and spans cover every line");
+    if (!ok)
+        return false;
+    std::int64_t rows = 0;
+    std::int64_t spans = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TParagraph* p = paras_[i];
+        if (!SCRIVEL_SOFT_CHECK(p != nullptr, "line store: every line has its record"))
+            return false;
+        const int len = static_cast<int>(p->Text.size());
+        bool rising = true;
+        int prev = 0;
+        for (const int b : p->RowBreaks) {
+            rising = rising && b > prev && b < len;
+            prev = b;
+        }
+        ok &= SCRIVEL_SOFT_CHECK(rising, "line store: row breaks rise inside the line");
+        ok &= SCRIVEL_SOFT_CHECK(p->RowCount == static_cast<int>(p->RowBreaks.size()) + 1,
+                                 "line store: row count = row breaks + 1");
+        ok &= SCRIVEL_SOFT_CHECK(rowVals_[i] == p->RowCount, "line store: cached row count of a line");
+        ok &= SCRIVEL_SOFT_CHECK(spanVals_[i] == SpanOf(*p), "line store: cached span of a line");
+        if (!ok)
+            return false;
+        rows += p->RowCount;
+        spans += SpanOf(*p);
+    }
+    ok &= SCRIVEL_SOFT_CHECK(totalRows_ == rows, "line store: total rows = sum of the lines' rows");
+    ok &= SCRIVEL_SOFT_CHECK(highlightRound_ != 0, "line store: highlighting round is never 0");
+    if (!ok)
+        return false;
+    // The prefix sums, brought up to date the way every lookup does it, against a running recount.
+    EnsureSums();
+    std::int64_t rowPrefix = 0;
+    std::int64_t spanPrefix = 0;
+    for (std::size_t i = 0; i <= n; ++i) {
+        const int k = static_cast<int>(i);
+        if (!SCRIVEL_SOFT_CHECK(rowSums_.Prefix(k) == rowPrefix && charSums_.Prefix(k) == spanPrefix,
+                                "line store: prefix sums of rows and spans"))
+            return false;
+        if (i < n) {
+            rowPrefix += rowVals_[i];
+            spanPrefix += spanVals_[i];
+        }
+    }
+    return SCRIVEL_SOFT_CHECK(spanPrefix == spans && LineOffset(Count()) == spans,
+                              "line store: text length = sum of the spans");
 }

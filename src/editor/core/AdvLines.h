@@ -125,10 +125,11 @@ private:
 };
 
 class TAdvLines {
+    // Lets tests break the bookkeeping on purpose, to see that CheckConsistency notices.
+    friend struct TAdvLinesTestAccess;
+
 public:
     explicit TAdvLines(IAdvLinesOwner* owner);
-
-    IAdvLinesOwner* Owner() const { return owner_; }
 
     // ---- String-list operations -------------------------------------------------------------
     int Count() const { return static_cast<int>(paras_.size()); }
@@ -165,6 +166,8 @@ public:
     void LoadFromFile(const std::string& fileName);
     // The same without tab expansion: every line exactly as the file holds it.
     void LoadFromFileExact(const std::string& fileName);
+    // The whole file as bytes; EFileError when it cannot be opened or read (a folder included).
+    static std::string ReadFileBytes(const std::string& fileName);
     // Decodes the bytes of a file (TextCodec.h) into the lines, remembering its line break and
     // whether it ended with one; TABs become spaces when asked. The undo history is cleared.
     void LoadFromBytes(std::string_view bytes, bool expandTabs);
@@ -231,6 +234,12 @@ public:
     // Bytes the lines hold (text, row breaks, colours, line records), for memory reports.
     std::size_t MemoryUse() const;
 
+    // Whether the store's own bookkeeping agrees with its lines: every line's row breaks rise inside
+    // its text and match its row count, the per-line row counts and spans (length + 2) and their
+    // totals and prefix sums equal a recount. (An empty store, after Clear, is consistent.) Each
+    // broken invariant is reported through SCRIVEL_SOFT_CHECK. Costs a pass over all lines.
+    bool CheckConsistency() const;
+
 private:
     void CheckIndex(long long i, long long limit) const;
     void SetLineText(int i, TCompactString s); // stores, wraps and keeps the sums up to date
@@ -253,7 +262,6 @@ private:
     TParaList SplitToParagraphs(std::initializer_list<TCompactView> pieces, bool verbatim);
     void ReplaceAll(TCompactView text); // every line replaced by the lines of text
     void ReplaceAllParagraphs(TParaList&& lines);
-    static TCompactString ReadFile(const std::string& fileName);
     void LoadFile(TCompactString&& file, bool expandTabs); // the file's bytes as one-byte code points
     void LoadLocked(TCompactString&& file, bool expandTabs);
     // Large text buffers the store already owns (of lines that went, of the file last read) are kept

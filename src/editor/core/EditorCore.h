@@ -139,6 +139,9 @@ struct TEditorOptions {
 enum class TTabStopMode { Tab, FirstNonBlank };
 
 class TAdvEditorCore : private IAdvLinesOwner {
+    // Lets tests break the state on purpose, to see that CheckConsistency notices.
+    friend struct TAdvEditorCoreTestAccess;
+
 public:
     explicit TAdvEditorCore(IEditorView* view = nullptr);
     ~TAdvEditorCore() override;
@@ -246,15 +249,12 @@ public:
     TCellPos SelStart() const { return selStart_; }
     TCellPos SelEnd() const { return selEnd_; }
     TCellPos Anchor() const { return anchor_; }
-    TCellPos PrevSelStart() const { return prevSelStart_; }
-    TCellPos PrevSelEnd() const { return prevSelEnd_; }
     void SetSelActive(bool on);
     // Restores a selection without an undo record (used by undo).
     void SetSelection(TCellPos start, TCellPos end, bool active);
     void ExtendSelection(int col, int row);
     void ClearSelection();
     TCompactString GetSelText();
-    int SelLength() { return static_cast<int>(GetSelText().size()); }
     void DeleteSelection();
     void ReplaceSelection(TCompactView text);
     void SelectRange(TTextPos pos, TTextPos length);
@@ -294,6 +294,16 @@ public:
     const std::string& Recorded() const { return recorded_; }
     const std::string& Macro() const { return macro_; }
     void SetMacro(std::string macro) { macro_ = std::move(macro); }
+
+    // ---- Invariants ------------------------------------------------------------------------------
+    // Whether the editor's state agrees with itself: the line store and the undo buffer are
+    // consistent, the caret lies at or after column 0 and (unless CaretPastEOF) on a row of the text,
+    // an active selection starts no later than it ends (a selection may reach rows an edit took away:
+    // GetSelText refuses it then), the scroll
+    // origin and the counters are not negative, and the attribute table is within its 256 entries.
+    // Each broken invariant is reported through SCRIVEL_SOFT_CHECK. Run after every command in
+    // debug builds; costs a pass over all lines.
+    bool CheckConsistency() const;
 
     // ---- Notifications (forwarded to the view) -----------------------------------------------
     void DoChange();
@@ -335,15 +345,18 @@ private:
     void CmdWordRight(bool select, TCommandState& st);
     void CmdChar(char32_t ch, TCommandState& st);
     void CmdLineBreak(TCommandState& st);
+    // The start of Backspace and Delete: a selection is deleted instead (true: the command is done);
+    // otherwise the caret's position is materialised and its line computed.
+    bool DeleteSelectionOrPad(TCommandState& st);
     void CmdBackspace(TCommandState& st);
     void CmdDeleteChar(TCommandState& st);
     void CmdTab(TCommandState& st);
-    void CmdBackTab(TCommandState& st);
     void CmdBlockIndent(bool indent, TCommandState& st);
     void CmdScroll(int command, TCommandState& st);
     void CmdCase(int command);
     void RunSequence(std::initializer_list<int> commands);
-    void RunNested(int command);
+    // Runs one command without recording it and places the caret where it leaves it.
+    void RunNested(int command, char32_t ch = 0);
     void InsertNormalized(TCompactString s);
     void JoinLines(int line);
     void AfterRowEdit(int line, int oldRowCount, int row);

@@ -45,13 +45,13 @@ std::size_t ValidSequence(const unsigned char* p, std::size_t left, char32_t& cp
     return n;
 }
 
-// Decodes bytes [p, end) into out; bytes listed as kept (NUL, and CR unless it belongs to the line
-// break) become raw bytes too.
-void DecodeInto(std::u32string& out, const unsigned char* p, const unsigned char* end) {
+// Decodes bytes [p, end) into out. With keepNulCr, NUL and CR bytes become raw bytes too (a file's
+// lines hold them that way, so that they never end or split a line).
+void DecodeInto(std::u32string& out, const unsigned char* p, const unsigned char* end, bool keepNulCr) {
     while (p < end) {
         if (*p < 0x80) {
             const char32_t c = *p;
-            out.push_back(c == 0 || c == '\r' ? RawByte(static_cast<unsigned char>(c)) : c);
+            out.push_back(keepNulCr && (c == 0 || c == '\r') ? RawByte(static_cast<unsigned char>(c)) : c);
             ++p;
             continue;
         }
@@ -81,19 +81,8 @@ std::size_t DecodeCodePoint(const unsigned char* p, std::size_t left, char32_t& 
 std::u32string DecodeUtf8(std::string_view bytes) {
     std::u32string out;
     out.reserve(bytes.size());
-    auto p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto end = p + bytes.size();
-    while (p < end) {
-        char32_t cp = 0;
-        const std::size_t n = ValidSequence(p, static_cast<std::size_t>(end - p), cp);
-        if (n == 0) {
-            out.push_back(RawByte(*p));
-            ++p;
-        } else {
-            out.push_back(cp);
-            p += n;
-        }
-    }
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    DecodeInto(out, p, p + bytes.size(), false);
     return out;
 }
 
@@ -173,7 +162,7 @@ TDecodedFile DecodeFile(std::string_view bytes) {
         const std::size_t stop = hit == std::string_view::npos ? bytes.size() : hit;
         std::u32string line;
         line.reserve(stop - start);
-        DecodeInto(line, base + start, base + stop);
+        DecodeInto(line, base + start, base + stop, true);
         file.Lines.push_back(std::move(line));
         if (hit == std::string_view::npos) {
             break;

@@ -4,6 +4,7 @@
 
 #include "editor/core/AEFuncs.h"
 #include "editor/core/EditorCore.h"
+#include "shared/text/SoftCheck.h"
 
 #include <algorithm>
 #include <vector>
@@ -395,4 +396,21 @@ void TUndoBuffer::EndGroup(TAdvEditorCore& editor) {
         buf.Add(std::make_unique<TEndCompoundUndo>(&editor));
     }
     editor.LowerGroupDepth();
+}
+
+bool TUndoBuffer::CheckConsistency() const {
+    bool ok = SCRIVEL_SOFT_CHECK(index_ >= -1 && index_ < Count(), "undo: index within the records");
+    ok &= SCRIVEL_SOFT_CHECK(
+        std::all_of(records_.begin(), records_.end(), [](const auto& r) { return r != nullptr; }),
+        "undo: every record present");
+    long long redo = 0;
+    bool positive = true;
+    for (const TRedoStep& step : redoSteps_) {
+        positive = positive && step.Count > 0;
+        redo += step.Count;
+    }
+    ok &= SCRIVEL_SOFT_CHECK(positive, "undo: every redo step takes back records");
+    ok &= SCRIVEL_SOFT_CHECK(redo <= static_cast<long long>(Count()) - 1 - index_,
+                             "undo: redo steps within the records after the index");
+    return ok;
 }

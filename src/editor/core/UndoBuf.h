@@ -241,6 +241,11 @@ public:
     // when the editor does not group undo), leaves Index on the earliest and returns its position.
     int CollectRun(TUndoKind kind);
 
+    // Whether the positions agree with the records: Index within them (or -1), every record present,
+    // and the steps that can be redone taking back no more records than follow Index. Each broken
+    // invariant is reported through SCRIVEL_SOFT_CHECK.
+    bool CheckConsistency() const;
+
 private:
     void Finish(); // after an undo or redo step: metrics, repaint and change notification
     // One undo step that can be redone: how many records it took back (they follow Index in order)

@@ -79,10 +79,7 @@ public:
     // own scan of the line it colours).
     std::uint64_t RescannedLines() const { return rescanned_; }
 
-    const TWordList& PHPWords() const { return php_; }
     const TWordList& HTMLTags() const { return html_; }
-    const TWordList& JSWords() const { return js_; }
-    const TWordList& CSSWords() const { return css_; }
 
 private:
     static std::uint16_t Pack(const TScanState& s);

@@ -89,7 +89,7 @@ bool TWordList::Find(const char* upper, std::size_t n, std::uint32_t hash) const
     return false;
 }
 
-bool TWordList::Contains(std::u32string_view word) const {
+template <class TChar> bool TWordList::ContainsWord(std::basic_string_view<TChar> word) const {
     const std::size_t n = word.size();
     if (n >= kMaxLength || !(lengths_ >> n & 1)) {
         return false;
@@ -97,9 +97,12 @@ bool TWordList::Contains(std::u32string_view word) const {
     char buf[kMaxLength];
     std::uint32_t h = kHashStart;
     for (std::size_t i = 0; i < n; ++i) {
-        const char32_t c = word[i];
-        if (c >= 0x80) {
-            return false;
+        const TChar c = word[i];
+        if constexpr (sizeof(TChar) > 1) {
+            // The lists hold ASCII words only: a wider character is never in one.
+            if (c >= 0x80) {
+                return false;
+            }
         }
         buf[i] = Upper(static_cast<char>(c));
         h = HashStep(h, buf[i]);
@@ -107,16 +110,10 @@ bool TWordList::Contains(std::u32string_view word) const {
     return Find(buf, n, HashEnd(h));
 }
 
+bool TWordList::Contains(std::u32string_view word) const {
+    return ContainsWord(word);
+}
+
 bool TWordList::Contains(std::string_view word) const {
-    const std::size_t n = word.size();
-    if (n >= kMaxLength || !(lengths_ >> n & 1)) {
-        return false;
-    }
-    char buf[kMaxLength];
-    std::uint32_t h = kHashStart;
-    for (std::size_t i = 0; i < n; ++i) {
-        buf[i] = Upper(word[i]);
-        h = HashStep(h, buf[i]);
-    }
-    return Find(buf, n, HashEnd(h));
+    return ContainsWord(word);
 }

@@ -41,6 +41,8 @@ private:
         std::uint32_t Length = 0; // 0: empty slot
     };
     bool Find(const char* upper, std::size_t n, std::uint32_t hash) const;
+    // Contains for words of bytes or of code points.
+    template <class TChar> bool ContainsWord(std::basic_string_view<TChar> word) const;
 
     std::vector<std::string> words_;
     std::string pool_; // the words one after another

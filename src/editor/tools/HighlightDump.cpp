@@ -5,10 +5,10 @@
 // Without an option the mode follows the file's extension the way the editor picks its highlighter;
 // a file that gets no highlighter prints kind 0 for every character (it shows in one colour).
 
+#include "editor/core/AdvLines.h"
 #include "editor/core/TextCodec.h"
 #include "editor/highlight/PhpHighlighter.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -47,24 +47,6 @@ private:
     std::vector<std::u32string> lines_;
 };
 
-// The whole file; false with errno set when it cannot be opened or read (a folder included).
-bool ReadFile(const char* path, std::string& bytes) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        return false;
-    }
-    char buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        bytes.append(buf, n);
-    }
-    const bool ok = !std::ferror(f);
-    const int err = errno;
-    std::fclose(f);
-    errno = err;
-    return ok;
-}
-
 int Usage(const char* message) {
     std::cerr << "scrivel-highlight: " << message << "\nusage: scrivel-highlight [--css|--js] FILE\n";
     return 2;
@@ -97,8 +79,10 @@ int main(int argc, char** argv) {
     }
 
     std::string bytes;
-    if (!ReadFile(path, bytes)) {
-        std::cerr << "scrivel-highlight: cannot read " << path << ": " << std::strerror(errno) << "\n";
+    try {
+        bytes = TAdvLines::ReadFileBytes(path);
+    } catch (const EFileError& e) {
+        std::cerr << "scrivel-highlight: " << e.what() << "\n";
         return 1;
     }
     textcodec::TDecodedFile file = textcodec::DecodeFile(bytes);

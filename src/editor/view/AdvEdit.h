@@ -1,6 +1,6 @@
 #pragma once
 // TAdvancedEditor: the IDE's code-editor control. A scroll area of our own that draws fixed-pitch
-// text row by row through one off-screen row bitmap, colours every character with the attributes
+// text row by row, colours every character with the attributes
 // the highlighter leaves, shows the selection and its own blinking caret, scrolls with its two bars
 // (TAdvEditScrollBar), maps keys to commands through TKeyboard and answers the mouse. The text, the
 // caret, the selection, the undo history and every command live in the display-free
@@ -19,7 +19,6 @@
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QHash>
-#include <QPixmap>
 #include <QRawFont>
 #include <QTimer>
 
@@ -49,8 +48,12 @@ constexpr TColor clBtnFace = 0xFF00000F;
 
 enum class TBorderStyle { None, Single };
 
-// The private message that runs a posted command (the first user message + 0x101).
-constexpr int kEditorCommandEvent = 1000 + 0x101;
+// The private event that runs a posted command: the first user event number (QEvent::User) plus the
+// offset of the editor's command message; the command travels in the low 16 bits.
+constexpr int kFirstUserEvent = 1000;
+constexpr int kEditorCommandOffset = 0x101;
+constexpr int kEditorCommandEvent = kFirstUserEvent + kEditorCommandOffset;
+constexpr int kEditorCommandMask = 0xFFFF;
 
 class TAdvancedEditor : public QAbstractScrollArea, public IEditorView {
     Q_OBJECT
@@ -66,7 +69,6 @@ public:
     // The completion engine (off by default: Enabled false, empty lists) and its list window.
     TCompletion& Completion() { return *completion_; }
     TAdvEditCompletionList& CompletionList() { return *completionList_; }
-    TAdvEditScrollBar& HorzBar() { return horzBar_; }
     TAdvEditScrollBar& VertBar() { return vertBar_; }
 
     // ---- Settings -----------------------------------------------------------------------------------
@@ -138,7 +140,6 @@ public:
     int RepaintLine(int row) { return core_.RepaintLine(row); }
     void RepaintFrom(int row) { core_.RepaintFrom(row); }
     void MarkAllForHighlight() { core_.MarkAllForHighlight(); }
-    bool CaretShown() const { return caretShown_; }
     // Whether the mouse moved with the left button down since the last press.
     bool Dragged() const { return dragged_; }
     bool FullRepaintPending() const { return fullRepaint_; }
@@ -200,10 +201,6 @@ public:
     // Offers a key to a visible completion list; true when the list consumed it.
     virtual bool CompletionHandleKey(std::uint16_t key);
     virtual void CompletionClose(bool insert);
-
-    // Highlighting hooks around OnHighlight (do nothing here).
-    virtual void BeforeHighlight() {}
-    virtual void AfterHighlight() {}
 
     // Text to Qt and back. Raw bytes become U+FFFD in a QString (no other program could read them);
     // from a QString, a surrogate without its other half becomes U+FFFD, or is dropped when asked.
@@ -292,7 +289,7 @@ private:
     int charWidth_ = 1;
     int lineHeight_ = 1;
     int ascent_ = 0;
-    QPixmap rowBitmap_;
+    bool fontMeasured_ = false;
     std::array<QRawFont, 4> rawFonts_; // by bold / italic
     std::array<bool, 4> rawFontReady_{};
     std::array<QHash<char32_t, quint32>, 4> glyphCache_; // GlyphFor, by bold / italic

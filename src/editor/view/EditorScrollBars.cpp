@@ -65,19 +65,19 @@ void TAdvEditScrollBar::SetParams(std::int32_t min, std::int32_t max, std::int32
     Apply();
 }
 
-void TAdvEditScrollBar::SetProperty(int which, std::int32_t value) {
+void TAdvEditScrollBar::SetProperty(TScrollBarProperty which, std::int32_t value) {
     std::int32_t mn = min_, mx = max_, page = pageSize_, pos = position_;
     switch (which) {
-    case 0:
+    case TScrollBarProperty::Min:
         mn = value;
         break;
-    case 1:
+    case TScrollBarProperty::Max:
         mx = value;
         break;
-    case 2:
+    case TScrollBarProperty::Position:
         pos = value;
         break;
-    case 3:
+    case TScrollBarProperty::PageSize:
         page = value;
         break;
     default:
@@ -142,7 +142,7 @@ void TAdvEditScrollBar::HandleScroll(int code) {
     pos = Clamp(pos);
     if (OnScroll)
         OnScroll(*this, code, pos);
-    SetProperty(2, pos);
+    SetProperty(TScrollBarProperty::Position, pos);
 }
 
 void TAdvEditScrollBar::OnAction(int action) {

@@ -31,6 +31,9 @@ enum TScrollCode : int {
     scEndScroll = 8,
 };
 
+// The values SetProperty sets one at a time.
+enum class TScrollBarProperty : int { Min = 0, Max = 1, Position = 2, PageSize = 3 };
+
 class TAdvEditScrollBar {
 public:
     // (bar, scroll code, in-out new position)
@@ -62,9 +65,9 @@ public:
     // range" when max < min. The position is clamped to [min, max - LargeChange]. A negative page or
     // position leaves that value as it is.
     void SetParams(std::int32_t min, std::int32_t max, std::int32_t page, std::int32_t position);
-    // which: 0 Min, 1 Max, 2 Position, 3 PageSize.
-    void SetProperty(int which, std::int32_t value);
-    void SetPosition(std::int32_t value) { SetProperty(2, value); }
+    // Sets one value, with the same range check and position clamp as SetParams.
+    void SetProperty(TScrollBarProperty which, std::int32_t value);
+    void SetPosition(std::int32_t value) { SetProperty(TScrollBarProperty::Position, value); }
     // Follows a scroll code: computes the new position, lets OnScroll change it, stores it.
     void HandleScroll(int code);
 
