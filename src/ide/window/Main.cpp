@@ -44,6 +44,7 @@
 #include "ide/window/RunOutput.h"
 #include "ide/window/SrcPage.h"
 #include "platform/App.h"
+#include "platform/ProgramPath.h"
 #include "platform/QtText.h"
 #include "platform/Unattended.h"
 #include "shared/files/SafeSave.h"
@@ -57,14 +58,10 @@ using mainwidgets::kCream;
 using mainwidgets::kMoneyGreen;
 using mainwidgets::kSkyBlue;
 using mainwidgets::Paint;
+using platform::FileNameOf;
 using platform::ToQt;
 
 namespace {
-
-std::string FileNameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool IsFile(const std::string& path) {
     std::error_code ec;
