@@ -45,6 +45,21 @@ TEST(LoaderRun, ProgramThatOnlyLogsNeedsNoWindowSystem) {
     EXPECT_THAT(LogMessages(p.Log()), ElementsAre("[#] only logs", "[#] ok"));
 }
 
+TEST(LoaderRun, ClosedStandardErrorNeverLandsInTheScriptsFiles) {
+    // Started with descriptor 2 closed, the first file the script opens would get number 2 and the
+    // diagnostics channel would write into it: the loader opens /dev/null there first.
+    TFolderProject p({{"Main.php", "<?php $f = fopen(getenv('DATA_FILE'), 'w');\n"
+                                   "echo 'said'; trigger_error('warned', E_USER_WARNING);\n"
+                                   "fwrite($f, 'DATA'); fclose($f); Rem('done'); ?>"}});
+    const std::string dataFile = p.dir.Path() + "/data.txt";
+    const std::string command = "cd \"" + p.dir.Path() + "/exe\" && DATA_FILE=\"" + dataFile +
+                                "\" SCRIVEL_UNATTENDED=1 QT_QPA_PLATFORM=offscreen \"" + p.program +
+                                "\" 2>&- >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_THAT(LogMessages(p.Log()), ElementsAre("[#] done"));
+    EXPECT_EQ(ReadFile(dataFile), "DATA");
+}
+
 TEST(LoaderRun, RunWithoutRemLeavesOnlyAnEmptyLine) {
     TFolderProject p({{"Main.php", "<?php echo 'nothing recorded'; ?>"}}, "My App.exe");
     const TRunResult r = RunProgram(p.program);

@@ -12,12 +12,15 @@
 #include "ide/app/Startup.h"
 #include "ide/window/MainWindowFactory.h"
 #include "platform/App.h"
+#include "platform/StandardFds.h"
 #include "shared/progdata/VersionRecord.h"
 
 SCRIVEL_VERSION_RECORD(kScrivelVersionRecord, "Scrivel", SCRIVEL_VERSION_MAJOR, SCRIVEL_VERSION_MINOR,
                        SCRIVEL_VERSION_PATCH, SCRIVEL_VERSION_BUILD, false);
 
 int main(int argc, char** argv) {
+    // Before the log or any project file is opened: diagnostics go to descriptor 2.
+    platform::OpenClosedStandardFds();
     const std::vector<std::string> args(argv + 1, argv + argc);
 
     multilog::TMultiLog log(multilog::DefaultLogPath(platform::TApplication::ExeName()));

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/StandardFds.h"
 #include "runtime/engine/PhpCore.h"
 #include "runtime/gui/GuiLink.h"
 #include "runtime/loader/CrashReport.h"
 #include "runtime/loader/DiagChannel.h"
 
 int main(int argc, char** argv) {
+    // Before anything opens a file: the diagnostics channel writes to descriptor 2.
+    platform::OpenClosedStandardFds();
     runtime::InstallCrashReport();
     // A reader of the diagnostics channel that goes away (the IDE, a pipe) must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
