@@ -183,6 +183,12 @@ TEST_F(TDist, RunPrintsTheLogThenTheDiagnosticsAndEndsWithTheProgramsStatus) {
     EXPECT_EQ(r.Stdout, "");
     EXPECT_FALSE(Exists(dir.Path() + "Projects/Hello/exe/Hello.log"));
     EXPECT_NE(r.Stderr.find("[!] The program crashed: segmentation fault"), std::string::npos) << r.Stderr;
+
+    // The script's exit status is the program's.
+    dir.Write("Projects/Hello/Main.php", "<?php Rem('leaving'); exit(3); ?>");
+    r = Ide({"--run", project});
+    EXPECT_EQ(r.ExitCode, 3) << r.Stderr;
+    EXPECT_NE(r.Stdout.find(" [#] leaving\r\n"), std::string::npos) << r.Stdout;
 }
 
 TEST_F(TDist, ProgramCarriesItsVersionRecord) {

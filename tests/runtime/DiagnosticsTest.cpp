@@ -125,7 +125,8 @@ TEST(Diagnostics, EveryMessageOnceInOrderWhileTheLogHoldsOnlyRemLines) {
                                    "?>"},
                       {"Broken.php", "<?php Rem('x') Rem('y'); ?>"}});
     const TRunResult r = RunProgram(p.program);
-    EXPECT_EQ(r.ExitCode, 0);
+    // The parse error of Broken.php is a fatal error: the program ends with PHP's status for one.
+    EXPECT_EQ(r.ExitCode, 255);
     EXPECT_THAT(LogMessages(p.Log()), ElementsAre("[#] one", "[#] empty", "[#] two"));
     EXPECT_THAT(
         Diagnostics(r),
@@ -211,7 +212,8 @@ TEST(Runaway, UsesOfItselfIsStoppedWithAnErrorNamingTheCycle) {
     TFolderProject p(
         {{"Main.php", "<?php Uses('A'); Rem('after'); ?>"}, {"A.php", "<?php Rem('A'); Uses('A'); ?>"}});
     const TRunResult r = RunProgram(p.program);
-    EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+    // The innermost unit's uncaught Error is fatal to it: the program's status says so.
+    EXPECT_EQ(r.ExitCode, 255) << r.Stderr;
     const std::vector<std::string> log = LogMessages(p.Log());
     ASSERT_EQ(log.size(), static_cast<std::size_t>(64));
     EXPECT_EQ(log.front(), "[#] A");

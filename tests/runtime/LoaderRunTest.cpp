@@ -147,31 +147,6 @@ TEST(LoaderRun, PackageWrittenByInfoZipIsRead) {
 }
 
 // Without a usable package the loader reads the documents fallback folder.
-TEST(LoaderRun, NoOrDamagedPackageFallsBackToTheDocumentsFolder) {
-    const std::string zip = MakeZip({{"Main.php", "<?php Rem('from package'); ?>"}}, false);
-    std::string negative = zip + std::string("\xff\xff\xff\xff", 4) + "*KestrumBuilder*";
-    std::string tooLong = zip + std::string("\xff\xff\xff\x7f", 4) + "*KestrumBuilder*";
-    std::string notZip = Trailer(std::string(300, 'q'));
-    std::string otherCase = zip + std::string(4, '\0') + "*kestrumbuilder*";
-    const std::vector<std::pair<std::string, std::string>> cases = {{"bare loader", ""},
-                                                                    {"negative length", negative},
-                                                                    {"length beyond the file", tooLong},
-                                                                    {"not an archive", notZip},
-                                                                    {"marker in other case", otherCase}};
-    for (const auto& [label, appended] : cases) {
-        TTempDir home;
-        home.Write("Documents/KS Projects/CDAR/Main.php", "<?php Rem('from documents'); ?>");
-        home.Write("exe/.keep", "");
-        const std::string program = MakeProgram(home.Dir() + "/exe", "Doc", appended);
-        const TRunResult r =
-            RunProgram(program, {"HOME=" + home.Dir(), "XDG_CONFIG_HOME=" + home.Dir() + "/.config"});
-        EXPECT_EQ(r.ExitCode, 0) << label;
-        EXPECT_THAT(LogMessages(ReadFile(home.Dir() + "/exe/Doc.log")), ElementsAre("[#] from documents"))
-            << label << "\n"
-            << r.Stderr;
-    }
-}
-
 // A local entry made by hand, its header claiming what the test wants whatever data follows.
 std::string LocalEntry(const std::string& name, unsigned method, std::uint32_t size, std::uint32_t packedSize,
                        const std::string& data) {
@@ -191,6 +166,49 @@ std::string LocalEntry(const std::string& name, unsigned method, std::uint32_t s
     put(static_cast<std::uint32_t>(name.size()), 2);
     put(0, 2);
     return s + name + data;
+}
+
+// A program file without the marker has no package and reads its scripts from the documents folder;
+// one with the marker but a package that cannot be read whole stops with one line on the diagnostics
+// channel and runs nothing, from the package or elsewhere.
+TEST(LoaderRun, NoPackageReadsTheDocumentsFolderButADamagedOneRunsNothing) {
+    const std::string zip = MakeZip({{"Main.php", "<?php Rem('from package'); ?>"}}, false);
+    const std::string main = "<?php Rem('from package'); ?>";
+    const std::string runsPast = LocalEntry("Main.php", 0, 1000, 1000, main);
+    const std::string cut = zip.substr(0, 50); // inside the data of Main.php
+    const struct {
+        const char* Label;
+        std::string Appended;
+        bool Damaged;
+    } cases[] = {
+        {"bare loader", "", false},
+        {"marker in other case", zip + std::string(4, '\0') + "*kestrumbuilder*", false},
+        {"negative length", zip + std::string("\xff\xff\xff\xff", 4) + "*KestrumBuilder*", true},
+        {"length beyond the file", zip + std::string("\xff\xff\xff\x7f", 4) + "*KestrumBuilder*", true},
+        {"zero length", zip + std::string(4, '\0') + "*KestrumBuilder*", true},
+        {"not an archive", Trailer(std::string(300, 'q')), true},
+        {"archive cut short", Trailer(cut), true},
+        {"entry running past the package", Trailer(runsPast), true},
+    };
+    for (const auto& c : cases) {
+        TTempDir home;
+        home.Write("Documents/KS Projects/CDAR/Main.php", "<?php Rem('from documents'); ?>");
+        home.Write("exe/Doc.log", "earlier run");
+        const std::string program = MakeProgram(home.Dir() + "/exe", "Doc", c.Appended);
+        const TRunResult r =
+            RunProgram(program, {"HOME=" + home.Dir(), "XDG_CONFIG_HOME=" + home.Dir() + "/.config"});
+        const std::string log = ReadFile(home.Dir() + "/exe/Doc.log");
+        if (c.Damaged) {
+            EXPECT_NE(r.ExitCode, 0) << c.Label;
+            EXPECT_THAT(Diagnostics(r), ElementsAre("[!] The program's package is damaged"))
+                << c.Label << "\n"
+                << r.Stderr;
+            EXPECT_EQ(log, "\r\n") << c.Label;
+        } else {
+            EXPECT_EQ(r.ExitCode, 0) << c.Label;
+            EXPECT_THAT(LogMessages(log), ElementsAre("[#] from documents")) << c.Label << "\n" << r.Stderr;
+        }
+    }
 }
 
 // The address space of the programs started while it lives is limited to `bytes`.
@@ -245,7 +263,7 @@ TEST(LoaderRun, FatalErrorAbandonsOnlyItsCodeText) {
                                    "Rem('after second'); nofunction(); Rem('never'); ?>"},
                       {"F.php", "<?php function f() {} Rem('F'); ?>"}});
     const TRunResult r = RunProgram(p.program);
-    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.ExitCode, 255);
     EXPECT_THAT(LogMessages(p.Log()),
                 ElementsAre("[#] start", "[#] F", "[#] after first", "[#] after second"));
     const std::vector<std::string> alerts = Alerts(r, "Calc.exe");
@@ -256,10 +274,10 @@ TEST(LoaderRun, FatalErrorAbandonsOnlyItsCodeText) {
     EXPECT_THAT(alerts[1], HasSubstr("Main.php"));
 }
 
-TEST(LoaderRun, ParseErrorIsReportedAndTheRunEndsNormally) {
+TEST(LoaderRun, ParseErrorIsReportedAndTheRunEndsWithStatus255) {
     TFolderProject p({{"Main.php", "<?php Rem('x') Rem('y'); ?>"}});
     const TRunResult r = RunProgram(p.program);
-    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.ExitCode, 255);
     EXPECT_EQ(p.Log(), "\r\n");
     const std::vector<std::string> alerts = Alerts(r, "Calc.exe");
     ASSERT_EQ(alerts.size(), 1u) << r.Stderr;
@@ -272,6 +290,26 @@ TEST(LoaderRun, ExitInAUnitEndsTheScript) {
     const TRunResult r = RunProgram(p.program);
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_THAT(LogMessages(p.Log()), ElementsAre("[#] a", "[#] x"));
+}
+
+TEST(LoaderRun, ProgramEndsWithTheScriptsExitStatus) {
+    const struct {
+        const char* Main;
+        int Status;
+    } cases[] = {
+        {"<?php Rem('a'); ?>", 0},
+        {"<?php exit(3); ?>", 3},
+        {"<?php Uses('X'); Rem('not reached'); ?>", 7},
+        {"<?php exit('bye'); ?>", 0},
+        {"<?php throw new Exception('uncaught'); ?>", 255},
+        {"<?php register_shutdown_function(function () { exit(4); }); ?>", 4},
+        {"<?php try { exit(5); } finally { Rem('finally'); } ?>", 5},
+    };
+    for (const auto& c : cases) {
+        TFolderProject p({{"Main.php", c.Main}, {"X.php", "<?php exit(7); ?>"}});
+        const TRunResult r = RunProgram(p.program);
+        EXPECT_EQ(r.ExitCode, c.Status) << c.Main << "\n" << r.Stderr;
+    }
 }
 
 TEST(LoaderRun, GlobalObjectsAndBridgeDispatch) {

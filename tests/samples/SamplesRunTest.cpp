@@ -97,7 +97,8 @@ Rem('still running');
 SendMessage($w->btnInner->Handle, 245, 0, 0);
 ?>)");
     const TRunResult r = p.Run();
-    EXPECT_EQ(r.ExitCode, 0);
+    // It goes on running, but ends with the status PHP gives after a fatal error.
+    EXPECT_EQ(r.ExitCode, 255);
     EXPECT_THAT(p.Recorded(), ElementsAre("before the fatal error", "still running", "inner in boxInner"));
     EXPECT_THAT(r.Stderr, HasSubstr("Cannot redeclare"));
 }

@@ -13,7 +13,7 @@
 namespace runtime {
 
 // Version of this interface; the module refuses a loader built against another one.
-inline constexpr int kEngineApiVersion = 4;
+inline constexpr int kEngineApiVersion = 5;
 // The engine module API the module is built for (PHP 8.2).
 inline constexpr long kEngineModuleApi = 20220829;
 // Exported C entry points of the engine module.
@@ -144,6 +144,9 @@ public:
     virtual void Execute(const std::string& code, const std::string& scriptName) = 0;
     // Ends the request, then shuts the engine down.
     virtual void StopRequest() = 0;
+    // The script's exit status: the code exit() gave, 255 after a fatal error or an uncaught exception,
+    // 0 otherwise. Final once the request has ended (shutdown functions may still call exit()).
+    virtual int ExitStatus() const = 0;
     virtual void StopEngine() = 0;
     // The engine's version ("8.2.x").
     virtual std::string Version() const = 0;

@@ -201,6 +201,12 @@ void TPHPCore::EndWithoutEngine() {
 
 bool TPHPCore::StartProject() {
     Log("[.] StartProject");
+    if (resManager_->Damaged()) {
+        // Its scripts are not to be taken from anywhere else: the run ends before any code runs.
+        diag::Line("[!] The program's package is damaged");
+        exitStatus_ = 1;
+        return true;
+    }
     if (!executor_->LoadEngineLibrary()) {
         ShowAlert(std::string("Required library \"") + TPHP5Lib::kLibraryName + "\" is not found.");
         return false;
@@ -224,6 +230,9 @@ bool TPHPCore::StartProject() {
 void TPHPCore::StopProject() {
     Log("[.] Stop Project");
     executor_->Stop();
+    if (exitStatus_ == 0) {
+        exitStatus_ = executor_->ExitStatus();
+    }
     Log("[.] Stop Project Ok");
 }
 

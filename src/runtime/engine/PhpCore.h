@@ -57,6 +57,9 @@ public:
     // program then ends at once (EndWithoutEngine).
     bool StartProject();
     void StopProject();
+    // The status the program ends with: the script's exit status (see TPHPExecutor::ExitStatus), or
+    // non-zero when the run could not start its script.
+    int ExitStatus() const { return exitStatus_; }
     // Includes the script unit `unitName` (the resource `unitName`.php), every time it is named.
     void Uses(const std::string& unitName) override;
     std::string GetResource(const std::string& name);
@@ -85,6 +88,7 @@ private:
     void CloseLogFile();
 
     std::string exeName_;
+    int exitStatus_ = 0;
     std::string logText_;
     // The log file while it holds exactly LogText and CR LF; -1 otherwise.
     int logFile_ = -1;

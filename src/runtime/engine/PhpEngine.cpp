@@ -274,7 +274,12 @@ public:
         if (requestStarted_) {
             php_request_shutdown(nullptr);
             requestStarted_ = false;
+            exitStatus_ = EG(exit_status);
         }
+    }
+
+    int ExitStatus() const override {
+        return requestStarted_ ? EG(exit_status) : exitStatus_;
     }
 
     void StopEngine() override {
@@ -480,6 +485,8 @@ private:
     bool engineStarted_ = false;
     bool requestStarted_ = false;
     int depth_ = 0;
+    // The script's exit status, kept when the request ends.
+    int exitStatus_ = 0;
 };
 
 void TEngine::GuardedExecuteInternal(zend_execute_data* execute_data, zval* return_value) {

@@ -99,6 +99,7 @@ void TPHPExecutor::Stop() {
     FlushOutput();
     engine_->StopRequest();
     requestStarted_ = false;
+    exitStatus_ = engine_->ExitStatus();
     engine_->StopEngine();
     classes_.reset();
     FlushOutput();

@@ -58,6 +58,9 @@ public:
     void FlushOutput();
     // Ends the request and shuts the engine down.
     void Stop();
+    // The script's exit status as PHP gives it (exit()'s code, 255 after a fatal error); final after
+    // Stop, 0 when no engine ran.
+    int ExitStatus() const { return exitStatus_; }
 
     // The native-class registry; exists from Start to Stop.
     TKestrumClasses* Classes() const { return classes_.get(); }
@@ -96,6 +99,7 @@ private:
     IEngine* engine_ = nullptr;
     std::unique_ptr<TKestrumClasses> classes_;
     bool requestStarted_ = false;
+    int exitStatus_ = 0;
     // Output of the script that has not yet ended with a line feed (shared by all nesting levels).
     std::string outputBuffer_;
     // The lines in which the engine is about to print the message it has just logged (display_errors):

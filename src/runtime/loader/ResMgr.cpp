@@ -75,8 +75,11 @@ TResManager::~TResManager() {
 }
 
 void TResManager::ReadPackage(TStream& program) {
-    // The package sits before a trailer of its length (32-bit little-endian) and the marker. A trailer
-    // that does not fit the file or a package that is not an archive means "no package".
+    // The package sits before a trailer of its length (32-bit little-endian) and the marker. Without
+    // the marker the program carries no package; with it, a package that cannot be read whole (cut
+    // short, a length that does not fit the file, not an archive, an entry running past its end) is
+    // damaged, and the run must not look for its scripts anywhere else.
+    bool marked = false;
     try {
         const std::int64_t size = program.Size();
         if (size < static_cast<std::int64_t>(kTrailerSize)) {
@@ -88,6 +91,8 @@ void TResManager::ReadPackage(TStream& program) {
             std::memcmp(trailer + 4, kPackageMarker, kMarkerSize) != 0) {
             return;
         }
+        marked = true;
+        damaged_ = true;
         const std::int32_t length = static_cast<std::int32_t>(
             static_cast<std::uint32_t>(trailer[0]) | (static_cast<std::uint32_t>(trailer[1]) << 8) |
             (static_cast<std::uint32_t>(trailer[2]) << 16) | (static_cast<std::uint32_t>(trailer[3]) << 24));
@@ -108,16 +113,24 @@ void TResManager::ReadPackage(TStream& program) {
             if (!probe.Open(stream.get()) || probe.Entries().empty()) {
                 return;
             }
+            for (const TZIPEntry& entry : probe.Entries()) {
+                if (!entry.SizesKnown || entry.DataOffset < 0 ||
+                    entry.DataOffset + static_cast<std::int64_t>(entry.CompressedSize) > length) {
+                    return;
+                }
+            }
         }
         stream->SetPosition(0);
         auto pack = std::make_unique<TZIPStrPack>(stream.get());
         projectPath_ = pack->GetContent(kProjectPathEntry);
         packStream_ = std::move(stream);
         pack_ = std::move(pack);
+        damaged_ = false;
     } catch (const std::exception&) {
         projectPath_.clear();
         pack_.reset();
         packStream_.reset();
+        damaged_ = marked;
     }
 }
 
@@ -131,6 +144,10 @@ std::string TResManager::BaseFolder() const {
 std::string TResManager::GetResource(const std::string& name) {
     log_("[.] Access to Res \"" + name + "\"");
     std::string data;
+    if (damaged_) {
+        log_("[x] Res \"" + name + "\" is not found.");
+        return data;
+    }
     if (FolderMode()) {
         // A backslash in a resource name separates folders, as scripts and descriptions write it.
         std::string relative = name;

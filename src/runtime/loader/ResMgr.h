@@ -40,11 +40,14 @@ public:
     std::string GetResource(const std::string& name);
 
     bool HasPackage() const { return pack_ != nullptr; }
+    // True when the program file ends with the marker but its package cannot be read whole. Nothing is
+    // served then: the run must not take its scripts from another place.
+    bool Damaged() const { return damaged_; }
     // The package's string pack; nullptr without a package.
     TZIPStrPack* Pack() const { return pack_.get(); }
     const std::string& ProjectPath() const { return projectPath_; }
     // Folder mode when there is no package or it names a project folder.
-    bool FolderMode() const { return pack_ == nullptr || !projectPath_.empty(); }
+    bool FolderMode() const { return !damaged_ && (pack_ == nullptr || !projectPath_.empty()); }
     // The folder that folder mode reads from, ending with "/".
     std::string BaseFolder() const;
 
@@ -59,6 +62,7 @@ private:
     std::unique_ptr<TMemoryStream> packStream_;
     std::unique_ptr<TZIPStrPack> pack_;
     std::string projectPath_;
+    bool damaged_ = false;
 };
 
 } // namespace runtime

@@ -29,12 +29,14 @@ int main(int argc, char** argv) {
     }
     // The widget application, once the window side makes one, is made from the program's arguments.
     runtime::gui::SetArguments(argc, argv);
+    int status = 0;
     try {
         auto core = std::make_unique<runtime::TPHPCore>(std::move(options));
         if (!core->StartProject()) {
             runtime::TPHPCore::EndWithoutEngine();
         }
         core->StopProject();
+        status = core->ExitStatus();
         core.reset();
     } catch (const std::exception& e) {
         // Outside any script (reading Main.php, say): the run cannot go on.
@@ -44,5 +46,6 @@ int main(int argc, char** argv) {
     }
     // The window side's windows and widget application end after the core.
     runtime::gui::Release();
-    return 0;
+    // The script's exit status (exit(3) ends the program with 3, a fatal error with 255).
+    return status;
 }
