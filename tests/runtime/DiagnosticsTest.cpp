@@ -263,7 +263,8 @@ TEST(Runaway, CrashIsReportedOnTheChannelAndInTheExitStatus) {
     EXPECT_EQ(r.ExitCode, 128 + SIGSEGV);
     EXPECT_THAT(Diagnostics(r),
                 ElementsAre("[>] last words", StartsWith("[!] The program crashed: segmentation fault")));
-    EXPECT_THAT(LogMessages(p.Log()), ElementsAre("[#] before"));
+    // The run did not reach its end, which closes the log with an empty line.
+    EXPECT_EQ(p.Log().substr(11), " [#] before\r\n");
 }
 
 } // namespace

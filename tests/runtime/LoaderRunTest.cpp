@@ -67,6 +67,31 @@ TEST(LoaderRun, RunWithoutRemLeavesOnlyAnEmptyLine) {
     EXPECT_EQ(ReadFile(p.dir.Dir() + "/exe/My App.log"), "\r\n");
 }
 
+TEST(LoaderRun, ForkedProcessesKeepTheirLinesAndTheUnfinishedOutputLineOnce) {
+    TFolderProject p(
+        {{"Main.php", "<?php Rem('before'); echo 'unfinished';\n"
+                      "$pid = pcntl_fork();\n"
+                      "if ($pid == 0) { Rem('child'); echo \"child out\\n\"; exit(0); }\n"
+                      "pcntl_waitpid($pid, $status); Rem('parent'); echo \"parent out\\n\"; ?>"}});
+    const TRunResult r = RunProgram(p.program);
+    EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+    // Only the process that started the run ends the log with its empty line.
+    EXPECT_THAT(LogMessages(p.Log()), ElementsAre("[#] before", "[#] child", "[#] parent"));
+    EXPECT_THAT(Diagnostics(r), ElementsAre("[>] unfinished", "[>] child out", "[>] parent out")) << r.Stderr;
+}
+
+TEST(LoaderRun, RunThatFailsBeforeItsFirstLineLeavesNoEarlierLog) {
+    // A crash before the first Rem: no log, not the previous run's.
+    TFolderProject p(
+        {{"Main.php",
+          "<?php class R { public $i = 0; function __get($n) { return $this->{'p' . ++$this->i}; } }\n"
+          "(new R)->a; ?>"}});
+    p.dir.Write("exe/Calc.log", "10:00:00.00 [#] earlier run\r\n\r\n");
+    const TRunResult r = RunProgram(p.program);
+    EXPECT_EQ(r.ExitCode, 128 + 11) << r.Stderr;
+    EXPECT_FALSE(Exists(p.LogFile()));
+}
+
 TEST(LoaderRun, AlertIsCaptionedWithTheProgramNameUntilTheScriptSetsTheTitle) {
     TFolderProject p({{"Main.php", "<?php Alert('hi'); $WIN32APPBONES->title = 'My Tool'; Alert(7); ?>"}},
                      "My App.exe");

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <mutex>
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "runtime/loader/DiagChannel.h"
@@ -14,6 +17,7 @@
 #include "platform/ProgramPath.h"
 #include "runtime/gui/GuiLink.h"
 #include "shared/files/SysFuncs.h"
+#include "shared/files/WholeFile.h"
 
 namespace runtime {
 
@@ -35,12 +39,12 @@ std::string TimeStamp() {
     return buf;
 }
 
-// Writes all of `data` at `offset`; false on any failure.
-bool WriteAt(int fd, const std::string& data, off_t offset) {
+// Writes all of `data` at the end of the file `fd` was opened with O_APPEND for; false on any failure.
+bool AppendAll(int fd, const std::string& data) {
     const char* p = data.data();
     std::size_t left = data.size();
     while (left > 0) {
-        const ssize_t n = ::pwrite(fd, p, left, offset);
+        const ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -49,9 +53,14 @@ bool WriteAt(int fd, const std::string& data, off_t offset) {
         }
         p += n;
         left -= static_cast<std::size_t>(n);
-        offset += n;
     }
     return true;
+}
+
+void FlushOutputBeforeFork() {
+    if (PHPCore != nullptr) {
+        PHPCore->FlushOutput();
+    }
 }
 
 } // namespace
@@ -74,11 +83,18 @@ bool IsDiagnostic(const std::string& message) {
 
 TPHPCore::TPHPCore() : TPHPCore(TOptions{}) {}
 
-TPHPCore::TPHPCore(TOptions options) {
+TPHPCore::TPHPCore(TOptions options) : ownerPid_(static_cast<int>(::getpid())) {
     exeName_ = options.ExeName.empty() ? platform::ProgramFile() : options.ExeName;
     if (PHPCore == nullptr) {
         PHPCore = this;
     }
+    // A script that forks (pcntl_fork) must not leave its unfinished output line to both processes.
+    // The channel registers its own fork handler first, so this one (running before it) may write.
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        diag::Flush();
+        pthread_atfork(FlushOutputBeforeFork, nullptr, nullptr);
+    });
     systemFunctions_ = std::make_unique<TSystemFunctions>();
     Log("[.] \"" + ProgramFileName() + "\" started.");
     executor_ = std::make_unique<TPHPExecutor>(
@@ -137,51 +153,66 @@ void TPHPCore::Log(const std::string& message) {
     std::string line = TimeStamp();
     line += message;
     line += "\r\n";
-    logText_ += line;
-    if (OnLogText) {
-        OnLogText(logText_);
+    if (OnLogLine) {
+        OnLogLine(line);
     }
-    if (!AppendLogLine(line)) {
-        RewriteLogFile();
-    }
+    AppendLogText(line);
 }
 
 void TPHPCore::FlushLog() {
-    if (logFile_ < 0) {
-        RewriteLogFile();
+    if (static_cast<int>(::getpid()) == ownerPid_) {
+        AppendLogText("\r\n");
     }
 }
 
-void TPHPCore::RewriteLogFile() {
+void TPHPCore::StartLog() {
+    if (logStarted_) {
+        return;
+    }
     CloseLogFile();
-    const int fd = ::open(LogFileName().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return;
-    }
-    if (!WriteAt(fd, logText_ + "\r\n", 0)) {
-        ::close(fd);
-        return;
-    }
-    logFile_ = fd;
+    ::unlink(LogFileName().c_str());
+    logStarted_ = true;
 }
 
-bool TPHPCore::AppendLogLine(const std::string& line) {
+bool TPHPCore::OpenLogFile() {
+    if (logFile_ >= 0) {
+        return true;
+    }
+    // A core whose run has not started its log (one driven without StartProject) empties it here.
+    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (logStarted_ ? 0 : O_TRUNC);
+    logFile_ = ::open(LogFileName().c_str(), flags, 0666);
     if (logFile_ < 0) {
         return false;
     }
-    // The file holds the text before this line and CR LF: the line replaces that CR LF.
-    const auto offset = static_cast<off_t>(logText_.size() - line.size());
-    if (!WriteAt(logFile_, line + "\r\n", offset)) {
-        CloseLogFile();
-        return false;
-    }
+    logStarted_ = true;
     return true;
+}
+
+void TPHPCore::AppendLogText(const std::string& text) {
+    // One write per line: O_APPEND puts it at the end even when another process appends too.
+    if (OpenLogFile() && !AppendAll(logFile_, text)) {
+        CloseLogFile();
+    }
+}
+
+std::string TPHPCore::LogText() const {
+    if (logFile_ < 0) {
+        return {};
+    }
+    files::TWholeFile file = files::ReadWholeFile(LogFileName(), std::size_t{1} << 30);
+    return file.Status == files::TReadStatus::Read ? std::move(file.Data) : std::string();
 }
 
 void TPHPCore::CloseLogFile() {
     if (logFile_ >= 0) {
         ::close(logFile_);
         logFile_ = -1;
+    }
+}
+
+void TPHPCore::FlushOutput() {
+    if (executor_ != nullptr) {
+        executor_->FlushOutput();
     }
 }
 
@@ -202,7 +233,8 @@ void TPHPCore::EndWithoutEngine() {
 bool TPHPCore::StartProject() {
     Log("[.] StartProject");
     if (resManager_->Damaged()) {
-        // Its scripts are not to be taken from anywhere else: the run ends before any code runs.
+        // The run writes its own log from here: the previous run's log is not left in place.
+        StartLog();
         diag::Line("[!] The program's package is damaged");
         exitStatus_ = 1;
         return true;
@@ -212,6 +244,9 @@ bool TPHPCore::StartProject() {
         return false;
     }
     Log("[.] External resource linked");
+    // From here on the run writes its own log: a run that ends before its first recorded line (a
+    // crash, say) does not leave the previous run's log in place.
+    StartLog();
     // Fetched before the engine starts, so its resource messages precede all engine messages.
     const std::string mainCode = resManager_->GetResource("Main.php");
     executor_->Start();

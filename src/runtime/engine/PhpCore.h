@@ -1,12 +1,12 @@
 #pragma once
 // The core of a run of ScrivelLdr: creates the run's single objects in a fixed order, starts the PHP
 // engine, runs the project's Main.php to its end, shuts the engine down, and owns the execution log.
-// Only lines that scripts write with Rem ("[#]") are recorded. The log file beside the program always
-// holds the recorded lines followed by one empty line: the first recorded line (or the end of the run)
-// writes it whole, every later line is written in place of the final empty line and followed by a new
-// one, so the cost of a line does not grow with the log and a program killed while writing loses at
-// most that line. Every other message that names a problem or the script's output ("[>]", "[:]",
-// "[x]", "[!]", "[?]") goes to the diagnostics channel, the program's standard error (DiagChannel).
+// Only lines that scripts write with Rem ("[#]") are recorded. The previous run's log file beside the
+// program is removed once the engine is there, before any script runs (a run that crashes before its
+// first line leaves none); each recorded line is appended to the file with O_APPEND (so that after a
+// fork both processes' lines are kept), and the end of the run appends one empty line. The text is not kept
+// in memory: the file is the log. Every other message that names a problem or the script's output ("[>]",
+// "[:]", "[x]", "[!]", "[?]") goes to the diagnostics channel, the program's standard error (DiagChannel).
 
 #include <functional>
 #include <memory>
@@ -43,9 +43,11 @@ public:
     // Offers one message to the log: only messages beginning with "[#]" are recorded; those with a
     // prefix of the diagnostics channel are written there (see IsDiagnostic).
     void Log(const std::string& message) override;
-    // Makes the log file hold LogText followed by one more CR LF, writing it whole unless it already
-    // does. Failures are ignored (the next recorded line tries again).
+    // Ends the log: appends the final empty line (in the process that made this core, not in a copy
+    // made by fork). Failures are ignored.
     void FlushLog();
+    // The script's unfinished output line goes to the log (before a fork).
+    void FlushOutput();
     void ShowAlert(const std::string& text) override;
     void ShowBox(const std::string& caption, const std::string& text) override;
     std::string GetExeName() const override { return exeName_; }
@@ -66,12 +68,13 @@ public:
     // Runs code that a control event produced, under the script name "EvalCallback".
     void EvalCallback(const std::string& code);
 
-    const std::string& LogText() const { return logText_; }
+    // The lines recorded so far, read back from the log file ("" when it cannot be read).
+    std::string LogText() const;
     TResManager& ResManager() { return *resManager_; }
     TPHPExecutor& Executor() { return *executor_; }
 
-    // Told the whole log text after each recorded line (the debug console).
-    std::function<void(const std::string&)> OnLogText;
+    // Told each recorded line, with its time stamp and CR LF (the debug console).
+    std::function<void(const std::string&)> OnLogLine;
     // Told when a script starts (true) and ends (false) running (the debug console's Stop button).
     std::function<void(bool)> OnScriptRunning;
 
@@ -81,17 +84,21 @@ public:
 private:
     std::string ProgramFileName() const;
 
-    // Writes the log file whole (LogText and CR LF) and keeps it open for the lines that follow.
-    void RewriteLogFile();
-    // Writes `line` (with its CR LF) over the file's final CR LF and adds a new one.
-    bool AppendLogLine(const std::string& line);
+    // Removes the previous run's log file; the first recorded line makes a new one.
+    void StartLog();
+    // Opens the log file for appending (emptying it when the run has not started its log yet). False on
+    // failure (the next recorded line tries again).
+    bool OpenLogFile();
+    void AppendLogText(const std::string& text);
     void CloseLogFile();
 
     std::string exeName_;
     int exitStatus_ = 0;
-    std::string logText_;
-    // The log file while it holds exactly LogText and CR LF; -1 otherwise.
     int logFile_ = -1;
+    // Whether this run has emptied the log file already.
+    bool logStarted_ = false;
+    // The process that made this core; a child made by fork does not end the log.
+    int ownerPid_ = 0;
     std::unique_ptr<TSystemFunctions> systemFunctions_;
     std::unique_ptr<TPHPExecutor> executor_;
     std::unique_ptr<TResManager> resManager_;

@@ -112,6 +112,16 @@ void TDbgForm::AddLog(const std::string& text) {
     bar->setValue(bar->maximum());
 }
 
+void TDbgForm::AppendLog(const std::string& line) {
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    mmLog->appendPlainText(ks::ToQt(text));
+    QScrollBar* bar = mmLog->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
 void TDbgForm::RunCode(const std::string& code) {
     if (run_) {
         run_("<?php " + code + " ?>");
@@ -137,8 +147,8 @@ void TDbgForm::bbExecClick() {
 // ---- TDebugConsole ----
 
 TDebugConsole::TDebugConsole(std::function<void(const std::string&)> run,
-                             std::function<std::string()> version)
-    : run_(std::move(run)), version_(std::move(version)) {}
+                             std::function<std::string()> version, std::function<std::string()> logText)
+    : run_(std::move(run)), version_(std::move(version)), logText_(std::move(logText)) {}
 
 TDebugConsole::~TDebugConsole() {
     delete form_.data();
@@ -149,10 +159,15 @@ std::string TDebugConsole::InitialText() const {
     return "PHP version " + (v.empty() ? std::string("?") : v);
 }
 
-void TDebugConsole::AddLog(const std::string& text) {
-    log_ = text;
-    if (form_ != nullptr) {
-        form_->AddLog(log_);
+void TDebugConsole::AddLog(const std::string& line) {
+    if (form_ == nullptr) {
+        return;
+    }
+    if (formHasLines_) {
+        form_->AppendLog(line);
+    } else {
+        form_->AddLog(line);
+        formHasLines_ = true;
     }
 }
 
@@ -169,7 +184,9 @@ void TDebugConsole::SetRunning(bool running) {
 TDbgForm* TDebugConsole::Form() {
     if (form_ == nullptr && EnsureGuiApplication()) {
         form_ = new TDbgForm(run_);
-        form_->AddLog(log_.empty() ? InitialText() : log_);
+        const std::string log = logText_ ? logText_() : std::string();
+        formHasLines_ = !log.empty();
+        form_->AddLog(formHasLines_ ? log : InitialText());
         form_->SetRunning(running_);
     }
     return form_.data();
@@ -180,7 +197,7 @@ void TDebugConsole::Show() {
     if (form == nullptr) {
         return;
     }
-    if (log_.empty()) {
+    if (!formHasLines_) {
         // The engine's version is known once it runs; the form may have been made before.
         form->AddLog(InitialText());
     }
@@ -191,14 +208,14 @@ void TDebugConsole::Show() {
 }
 
 TDebugConsole* AttachDebugConsole(TPHPCore& core) {
-    if (core.OnLogText || core.OnScriptRunning) {
+    if (core.OnLogLine || core.OnScriptRunning) {
         return nullptr;
     }
     TPHPCore* c = &core;
     auto console = std::make_shared<TDebugConsole>(
         [c](const std::string& code) { c->Executor().Execute(code, "DebugWindow"); },
-        [c] { return c->Executor().EngineVersion(); });
-    core.OnLogText = [console](const std::string& text) { console->AddLog(text); };
+        [c] { return c->Executor().EngineVersion(); }, [c] { return c->LogText(); });
+    core.OnLogLine = [console](const std::string& line) { console->AddLog(line); };
     core.OnScriptRunning = [console](bool running) { console->SetRunning(running); };
     return console.get();
 }

@@ -25,8 +25,10 @@ public:
     // `run` executes a complete PHP text under the script name "DebugWindow".
     explicit TDbgForm(std::function<void(const std::string&)> run, QWidget* parent = nullptr);
 
-    // The whole log after each recorded line: replaces the shown text and scrolls to its end.
+    // Replaces the shown text and scrolls to its end.
     void AddLog(const std::string& text);
+    // Adds one recorded line (its CR LF dropped) below the shown text and scrolls to the end.
+    void AppendLog(const std::string& line);
     // Runs "<?php " + code + " ?>".
     void RunCode(const std::string& code);
     void SetRunning(bool running);
@@ -52,20 +54,22 @@ private:
 // once it exists.
 class TDebugConsole {
 public:
-    // `run` as for TDbgForm; `version` gives the engine's version once the engine runs.
-    TDebugConsole(std::function<void(const std::string&)> run, std::function<std::string()> version);
+    // `run` as for TDbgForm; `version` gives the engine's version once the engine runs; `logText` the
+    // lines recorded so far (read from the log file when the form is made: the console keeps no copy).
+    TDebugConsole(std::function<void(const std::string&)> run, std::function<std::string()> version,
+                  std::function<std::string()> logText = {});
     ~TDebugConsole();
     TDebugConsole(const TDebugConsole&) = delete;
     TDebugConsole& operator=(const TDebugConsole&) = delete;
 
-    void AddLog(const std::string& text);
+    // One recorded line, with its CR LF.
+    void AddLog(const std::string& line);
     void SetRunning(bool running);
     // The form, made on first use (nullptr when no window can be made in this process).
     TDbgForm* Form();
     // Shows the form in the bottom right corner of the screen.
     void Show();
 
-    const std::string& LogText() const { return log_; }
     bool Running() const { return running_; }
 
 private:
@@ -73,7 +77,9 @@ private:
 
     std::function<void(const std::string&)> run_;
     std::function<std::string()> version_;
-    std::string log_;
+    std::function<std::string()> logText_;
+    // Whether the form shows recorded lines (rather than the engine's version).
+    bool formHasLines_ = false;
     bool running_ = false;
     QPointer<TDbgForm> form_;
 };

@@ -9,19 +9,30 @@
 #include <string>
 #include <thread>
 
+#include <pthread.h>
+
 namespace runtime::diag {
 
 namespace {
 
 class TChannel;
-// The channel once it exists, for the signal handler (which must not make it).
+// The channel once it exists, for the signal handler (which must not make it) and the fork handlers.
 std::atomic<TChannel*> g_channel{nullptr};
+
+void PrepareFork();
+void ParentAfterFork();
+void ChildAfterFork();
 
 class TChannel {
 public:
     TChannel() {
         pending_.reserve(kMaxPending * 2);
         g_channel = this;
+        // A script may fork (pcntl_fork): what waits is written once, before the fork, and the copy
+        // in the child neither waits for a flusher thread that it does not have nor inherits a lock
+        // that the flusher held.
+        static std::once_flag registered;
+        std::call_once(registered, [] { pthread_atfork(PrepareFork, ParentAfterFork, ChildAfterFork); });
     }
     ~TChannel() {
         g_channel = nullptr;
@@ -48,7 +59,7 @@ public:
             pending_.push_back(c == '\n' || c == '\r' ? ' ' : c);
         }
         pending_.push_back('\n');
-        if (!output || pending_.size() >= kMaxPending) {
+        if (!output || forked_ || pending_.size() >= kMaxPending) {
             WriteLocked();
             return;
         }
@@ -70,6 +81,21 @@ public:
         if (!broken_ && !pending_.empty()) {
             WriteAll(pending_.data(), pending_.size());
         }
+    }
+
+    // Fork handlers: the lock is held across the fork, so the child's copy is in a consistent state.
+    void BeforeFork() {
+        mutex_.lock();
+        WriteLocked();
+    }
+    void AfterForkInParent() { mutex_.unlock(); }
+    void AfterForkInChild() {
+        // The flusher thread was not copied: forget it, and write every line at once from now on.
+        if (flusher_.joinable()) {
+            flusher_.detach();
+        }
+        forked_ = true;
+        mutex_.unlock();
     }
 
 private:
@@ -105,7 +131,27 @@ private:
     std::string pending_;
     bool stop_ = false;
     bool broken_ = false;
+    // True in a process made by fork from the one that made the channel.
+    bool forked_ = false;
 };
+
+void PrepareFork() {
+    if (TChannel* channel = g_channel.load()) {
+        channel->BeforeFork();
+    }
+}
+
+void ParentAfterFork() {
+    if (TChannel* channel = g_channel.load()) {
+        channel->AfterForkInParent();
+    }
+}
+
+void ChildAfterFork() {
+    if (TChannel* channel = g_channel.load()) {
+        channel->AfterForkInChild();
+    }
+}
 
 TChannel& Channel() {
     static TChannel channel;
