@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -338,7 +341,7 @@ TEST_F(TBuildFixture, StandalonePackageHoldsTheProjectFilesThenTheScriptLibrary)
     dir.Write("elsewhere/secret.txt", "outside");
     fs::create_directory_symlink(dir.Path() + "elsewhere", dir.Path() + "Calc/outside");
     fs::create_symlink(dir.Path() + "elsewhere/secret.txt", dir.Path() + "Calc/secret.txt");
-    fs::create_directory_symlink("sub", dir.Path() + "Calc/inner"); // inside: packed under its own name
+    fs::create_directory_symlink("sub", dir.Path() + "Calc/inner"); // inside: packed once, as "sub"
     fs::create_directory_symlink("..", dir.Path() + "Calc/sub/up"); // back to a folder that holds it
     fs::create_directory_symlink("exe", dir.Path() + "Calc/toexe");
     fs::create_symlink("Calc.ksp", dir.Path() + "Calc/project.txt");
@@ -353,23 +356,22 @@ TEST_F(TBuildFixture, StandalonePackageHoldsTheProjectFilesThenTheScriptLibrary)
 
     TMemoryStream stream(archive);
     TZIPStrPack pack(&stream);
-    EXPECT_EQ(pack.Names(),
-              (std::vector<std::string>{"scrivel.project.path", "Main.php", "MainWnd.php", "Windows.xml",
-                                        "images/logo.bmp", "inner/deeper/notes.txt", "sub/deeper/notes.txt",
-                                        "KMInc.php", "KMWin32.php"}));
+    EXPECT_EQ(pack.Names(), (std::vector<std::string>{"scrivel.project.path", "Main.php", "MainWnd.php",
+                                                      "Windows.xml", "images/logo.bmp",
+                                                      "sub/deeper/notes.txt", "KMInc.php", "KMWin32.php"}));
     EXPECT_EQ(pack.GetContent("scrivel.project.path"), ""); // package mode: no project folder
     EXPECT_TRUE(pack.GetContent("images/logo.bmp") == picture);
     EXPECT_TRUE(pack.GetContent("sub/deeper/notes.txt") == text);
     EXPECT_EQ(pack.GetContent("MainWnd.php"), "<?php class MainWnd {} ?>");
     EXPECT_EQ(pack.GetContent("KMWin32.php"), "<?php class Win32App {} ?>");
-    const TZIPEntry& notes = pack.Zip().Entries()[6];
+    const TZIPEntry& notes = pack.Zip().Entries()[5];
     EXPECT_EQ(notes.Method, 8);
     EXPECT_LT(notes.CompressedSize, text.size() / 4);
 
     const std::vector<std::string>& left = builder.Notes();
     ASSERT_EQ(left.size(), 8u) << ::testing::PrintToString(left);
     for (const char* name :
-         {"dangling", "inner/up", "outside", "pipe", "project.txt", "secret.txt", "sub/up", "toexe"})
+         {"dangling", "inner", "outside", "pipe", "project.txt", "secret.txt", "sub/up", "toexe"})
         EXPECT_TRUE(std::any_of(left.begin(), left.end(), [name](const std::string& n) {
             return n.find("\"" + std::string(name) + "\"") != std::string::npos;
         })) << name;
@@ -378,6 +380,62 @@ TEST_F(TBuildFixture, StandalonePackageHoldsTheProjectFilesThenTheScriptLibrary)
     dir.Write("package.zip", archive);
     EXPECT_EQ(Shell("unzip -tq " + Quote(dir.Path() + "package.zip") + " >/dev/null"), 0);
     EXPECT_EQ(project.Store.ReadString("Version.Build"), "6");
+}
+
+TEST_F(TBuildFixture, StandaloneWalkPacksEachRealFolderOnceAndNoLibraryLink) {
+    // Twenty levels, each with two links to the level below: followed blindly, 2^20 copies of one file.
+    dir.Write("Calc/Main.php", "<?php ?>");
+    dir.Write("Calc/l0/leaf.txt", "leaf");
+    for (int i = 1; i <= 20; ++i) {
+        fs::create_directories(dir.Path() + "Calc/l" + std::to_string(i));
+        for (const char* name : {"a", "b"})
+            fs::create_directory_symlink("../l" + std::to_string(i - 1),
+                                         dir.Path() + "Calc/l" + std::to_string(i) + "/" + name);
+    }
+    // The script library beside the project is a link: not followed.
+    dir.Write("library/KMInc.php", "<?php ?>");
+    fs::create_directory_symlink(dir.Path() + "library", dir.Path() + "KM.Inc");
+    project.Store.WriteString("Build.Standalone", "1");
+    TProjectBuilder builder(dir.Path() + "ide/loader/");
+    TMemoryStream stream(PackageOf(builder.BuildProject(project), loader.size()));
+    TZIPStrPack pack(&stream);
+    EXPECT_EQ(pack.Names(), (std::vector<std::string>{"scrivel.project.path", "Main.php", "l0/leaf.txt"}));
+    const std::vector<std::string>& left = builder.Notes();
+    EXPECT_EQ(left.size(), 41u);
+    EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& n) {
+        return n.find("KM.Inc\"") != std::string::npos && n.find("link") != std::string::npos;
+    })) << ::testing::PrintToString(left);
+}
+
+TEST_F(TBuildFixture, StandaloneBuildFailsNamingAFileThatGrowsWhileItIsPacked) {
+    dir.Write("Calc/Main.php", "<?php ?>");
+    std::string big(8 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 7919u) >> 5);
+    dir.Write("Calc/growing.log", big);
+    project.Store.WriteString("Build.Standalone", "1");
+    // A writer appends to the file until the build has ended.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        const int fd = ::open((dir.Path() + "Calc/growing.log").c_str(), O_WRONLY | O_APPEND);
+        while (!done) {
+            if (::write(fd, "more", 4) != 4)
+                break;
+            std::this_thread::yield();
+        }
+        ::close(fd);
+    });
+    TProjectBuilder builder(dir.Path() + "ide/loader/");
+    std::string error;
+    try {
+        builder.BuildProject(project);
+    } catch (const EBuildError& e) {
+        error = e.what();
+    }
+    done = true;
+    writer.join();
+    EXPECT_NE(error.find("\"growing.log\" changed while it was packed"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir.Path() + "Calc/exe/Calc.exe"));
 }
 
 TEST_F(TBuildFixture, StandaloneComesFromTheOptionOrTheBuilder) {

@@ -1,8 +1,15 @@
 #include "ide/project/PackageFiles.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "ide/project/PackageFormat.h"
 #include "shared/text/AsciiText.h"
@@ -23,9 +30,23 @@ struct TTree {
     fs::path Root;                 // canonical
     std::string What;              // "the project folder", for notes
     std::vector<std::string> Skip; // names left out at the top level
-    std::vector<fs::path> Holding; // canonical folders being walked, from the root down
+    // The real folders walked already (device and inode), so that each is packed once however many
+    // links lead to it: a fan-out of links cannot make the walk explode.
+    std::set<std::pair<dev_t, ino_t>> Visited;
+    // Links to folders inside the tree, walked after every real folder (so that a folder is packed
+    // under its own name rather than a link's): the link and its entry name.
+    std::deque<std::pair<fs::path, std::string>> Links;
     TPackageContent* Out = nullptr;
 };
+
+// Marks the folder `path` (followed when a link) as walked; false when it was already, or cannot be
+// read.
+bool FirstVisit(TTree& tree, const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw EBuildError("Cannot read the folder \"" + path.string() + "\": " + std::strerror(errno));
+    return tree.Visited.emplace(st.st_dev, st.st_ino).second;
+}
 
 enum class TPlace { Packed, NotPacked, Outside };
 
@@ -49,6 +70,24 @@ TPlace PlaceOf(const TTree& tree, const fs::path& target) {
 
 void Note(TTree& tree, const std::string& name, const std::string& why) {
     tree.Out->Notes.push_back("Not in the package: \"" + name + "\", " + why);
+}
+
+void Walk(TTree& tree, const fs::path& folder, const std::string& prefix);
+
+// Walks the tree from its root: its real folders first, then the links to folders inside it, each real
+// folder once.
+void WalkTree(TTree& tree) {
+    FirstVisit(tree, tree.Root);
+    Walk(tree, tree.Root, "");
+    while (!tree.Links.empty()) {
+        const auto [link, entryName] = tree.Links.front();
+        tree.Links.pop_front();
+        if (!FirstVisit(tree, link)) {
+            Note(tree, entryName, "a link to a folder that is packed already (under its own name)");
+            continue;
+        }
+        Walk(tree, link, entryName + "/");
+    }
 }
 
 void Walk(TTree& tree, const fs::path& folder, const std::string& prefix) {
@@ -89,18 +128,15 @@ void Walk(TTree& tree, const fs::path& folder, const std::string& prefix) {
         std::error_code statusEc;
         const fs::file_status status = entry.status(statusEc);
         if (fs::is_directory(status)) {
-            std::error_code canonEc;
-            const fs::path real = fs::canonical(entry.path(), canonEc);
-            if (canonEc)
-                throw EBuildError("Cannot read the folder \"" + entry.path().string() +
-                                  "\": " + canonEc.message());
-            if (std::find(tree.Holding.begin(), tree.Holding.end(), real) != tree.Holding.end()) {
-                Note(tree, entryName, "a link back to a folder that holds it");
+            if (entry.is_symlink(linkEc)) {
+                tree.Links.emplace_back(entry.path(), entryName);
                 continue;
             }
-            tree.Holding.push_back(real);
+            if (!FirstVisit(tree, entry.path())) {
+                Note(tree, entryName, "a folder that is packed already under another name");
+                continue;
+            }
             Walk(tree, entry.path(), entryName + "/");
-            tree.Holding.pop_back();
         } else if (fs::is_regular_file(status)) {
             if (tree.Out->Files.size() >= kMaxFiles)
                 throw EBuildError("The project has more files than a package can hold (" +
@@ -124,9 +160,8 @@ TPackageContent CollectPackageFiles(const std::string& projectFolder, const std:
         throw EBuildError("Cannot read the project folder \"" + projectFolder + "\": " + ec.message());
     project.What = "the project folder";
     project.Skip = {"exe", projectFileName};
-    project.Holding = {project.Root};
     project.Out = &content;
-    Walk(project, project.Root, "");
+    WalkTree(project);
 
     // Names the runtime could not tell apart, and the name that means "serve the project folder".
     std::map<std::string, std::string> taken; // lower-case name -> name
@@ -143,6 +178,13 @@ TPackageContent CollectPackageFiles(const std::string& projectFolder, const std:
 
     // The script library beside the project folder, where the runtime looks for what the project lacks.
     const fs::path library = fs::path(projectFolder) / ".." / "KM.Inc";
+    if (fs::is_symlink(library, ec)) {
+        // It lies outside the project: a link there is not followed, wherever it leads.
+        content.Notes.push_back("Not in the package: the script library folder \"" +
+                                fs::path(library).lexically_normal().string() +
+                                "\", a link (links outside the project are not followed)");
+        return content;
+    }
     if (!fs::is_directory(library, ec))
         return content;
     TPackageContent libraryContent;
@@ -152,9 +194,8 @@ TPackageContent CollectPackageFiles(const std::string& projectFolder, const std:
         throw EBuildError("Cannot read the script library folder \"" + library.string() +
                           "\": " + ec.message());
     lib.What = "the script library folder";
-    lib.Holding = {lib.Root};
     lib.Out = &libraryContent;
-    Walk(lib, lib.Root, "");
+    WalkTree(lib);
     content.Notes.insert(content.Notes.end(), libraryContent.Notes.begin(), libraryContent.Notes.end());
     for (TPackageFile& file : libraryContent.Files) {
         if (!taken.emplace(ascii::Lower(file.Name), file.Name).second)

@@ -10,9 +10,12 @@
 // folders, in a stable order (sorted by name within each folder).
 //
 // Links are followed only when they lead to a place inside their own folder (the project folder or
-// KM.Inc) that is itself packed (not hidden, not "exe", not the project file); a link that leads
-// elsewhere or nowhere, a link back to a folder that holds it, and anything that is neither a file nor
-// a folder (pipes, sockets, devices) are left out, each with a note saying why.
+// KM.Inc) that is itself packed (not hidden, not "exe", not the project file). Each real folder
+// (device and inode) is packed once, under its own name: links to folders are walked after every real
+// folder and left out, with a note, when their folder is packed already, so no fan-out of links can
+// multiply the walk. A link that leads elsewhere or nowhere, a KM.Inc that is itself a link, and
+// anything that is neither a file nor a folder (pipes, sockets, devices) are left out, each with a
+// note saying why.
 
 #include <string>
 #include <vector>

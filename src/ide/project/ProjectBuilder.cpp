@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +122,32 @@ private:
     std::int64_t start_;
 };
 
+// One project file into the package. It is opened without blocking and must be a regular file (a pipe
+// put in its place since the files were collected is refused, never waited on); its size before and
+// after packing must be what the entry holds, so a file that changes meanwhile fails the build.
+void PackFile(TZIPStrPack& pack, const TPackageFile& file) {
+    const int fd = ::open(file.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw EBuildError("Cannot read the project file \"" + file.Name + "\": " + std::strerror(errno));
+    struct TFd {
+        int Fd;
+        ~TFd() { ::close(Fd); }
+    } guard{fd};
+    struct stat before {};
+    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode))
+        throw EBuildError("The project file \"" + file.Name + "\" is not a regular file");
+    // The same open file, read through the stream (a regular file: opening it again cannot block).
+    TFileStream content("/proc/self/fd/" + std::to_string(fd), TFileStream::Mode::Read);
+    pack.AddStream(file.Name, content, TZIPMethod::Deflated);
+    struct stat after {};
+    const std::uint32_t packed = pack.Zip().Entries().back().UncompressedSize;
+    if (::fstat(fd, &after) != 0 || after.st_size != before.st_size ||
+        static_cast<std::int64_t>(packed) != static_cast<std::int64_t>(before.st_size) ||
+        after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+        throw EBuildError("The project file \"" + file.Name +
+                          "\" changed while it was packed; build again once it is complete");
+}
+
 // Appends a standalone package to `program` (positioned at its end): the empty project-folder entry,
 // then every file, deflated and read in pieces; then the package length and the marker.
 void AppendStandalonePackage(TStream& program, const std::vector<TPackageFile>& files) {
@@ -129,10 +156,8 @@ void AppendStandalonePackage(TStream& program, const std::vector<TPackageFile>& 
         TPackageView view(program, start);
         TZIPStrPack pack(&view);
         pack.AddContent(TProjectBuilder::kProjectPathEntry, "");
-        for (const TPackageFile& file : files) {
-            TFileStream content(file.Path, TFileStream::Mode::Read);
-            pack.AddStream(file.Name, content, TZIPMethod::Deflated);
-        }
+        for (const TPackageFile& file : files)
+            PackFile(pack, file);
         pack.Close();
     }
     const std::int64_t size = program.Size() - start;

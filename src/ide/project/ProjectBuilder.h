@@ -31,8 +31,9 @@ public:
     // file name or is the name of a file written beside the program (or of its log file); when "exe"
     // is a link to a place outside the project folder. Links at the files written are replaced, never
     // written through. A standalone build also fails when the project's files cannot be packed
-    // (CollectPackageFiles) or read, or when the package would exceed 2 GiB; the files it left out
-    // are listed in Notes().
+    // (CollectPackageFiles) or read, when one of them is no longer a regular file or changes while
+    // it is packed (each named), or when the package would exceed 2 GiB; the files it left out are
+    // listed in Notes().
     std::string BuildProject(TKSProject& project);
 
     // Whether the package holds the project's files (a standalone program). By default the project's
