@@ -141,8 +141,10 @@ void TComponentPalette::mouseMoveEvent(QMouseEvent* event) {
 void TComponentPalette::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !preview_)
         return;
-    preview_.reset();
     dropPoint_ = event->globalPosition().toPoint();
+    PlacePreview(dropPoint_);
+    dropCorner_ = preview_->pos();
+    preview_.reset();
     if (OnDrop)
         OnDrop();
 }

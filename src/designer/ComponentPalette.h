@@ -29,8 +29,11 @@ public:
     const std::vector<std::string>& Kinds() const { return kinds_; }
     // The kind of the row pressed last; empty before the first press.
     const std::string& ChosenKind() const { return chosen_; }
-    // Screen position where the last drag ended.
+    // Screen position where the last drag ended, and where the preview's top-left corner was then.
     QPoint DropPoint() const { return dropPoint_; }
+    QPoint DropCorner() const { return dropCorner_; }
+    // The root of the property definitions (null when the file could not be read).
+    const TXMLNode* Definitions() const { return definitions_.Root(); }
     // The preview shown while a kind is dragged; null otherwise.
     QWidget* Preview() const { return preview_.get(); }
     // The row of a kind, and the row under a point of the palette (-1 when none).
@@ -61,5 +64,6 @@ private:
     std::string chosen_;
     int current_ = -1;
     QPoint dropPoint_;
+    QPoint dropCorner_;
     std::unique_ptr<QWidget> preview_;
 };

@@ -37,15 +37,19 @@ TDesignManager::TDesignManager(const std::string& componentFolder)
       inspector_(std::make_unique<TObjectInspector>(componentFolder + "props.xml")),
       palette_(std::make_unique<TComponentPalette>(componentFolder)) {
     designer_->SetInspector(inspector_.get());
+    designer_->SetDefinitions(palette_->Definitions());
     inspector_->OnBeforeEdit = [this](bool changes) { designer_->BeforeInspectorEdit(changes); };
     inspector_->OnChange = [this] { designer_->ApplyEdits(); };
-    palette_->OnDrop = [this] { designer_->DropControl(palette_->ChosenKind(), palette_->DropPoint()); };
+    palette_->OnDrop = [this] {
+        designer_->DropControl(palette_->ChosenKind(), palette_->DropPoint(), palette_->DropCorner());
+    };
 }
 
 TDesignManager::~TDesignManager() {
     // The designer lets go of the inspector before either goes.
     designer_->CloseWindow();
     designer_->SetInspector(nullptr);
+    designer_->SetDefinitions(nullptr);
 }
 
 void TDesignManager::PlaceDesigner(QWidget* panel) {

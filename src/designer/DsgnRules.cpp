@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <optional>
+#include <vector>
 
 #include "shared/text/AsciiText.h"
 
@@ -50,15 +51,101 @@ TBounds WindowBounds(const TXMLNode& window) {
     return {*x, *y, *w, *h};
 }
 
-std::unique_ptr<TXMLNode> NewControl(const std::string& kind, int x, int y) {
+TBounds DropSize(const TXMLNode* definitions, const std::string& kind) {
+    TBounds size{0, 0, 70, 25};
+    const TXMLNode* definition = definitions ? definitions->FindChild("CONTROL", kind) : nullptr;
+    if (!definition)
+        return size;
+    if (const auto w = ToInt(definition->GetAttribute("w")); w && *w > 0)
+        size.W = *w;
+    if (const auto h = ToInt(definition->GetAttribute("h")); h && *h > 0)
+        size.H = *h;
+    return size;
+}
+
+std::string IdPrefix(const std::string& kind) {
+    static const std::pair<const char*, const char*> kPrefixes[] = {
+        {"Box", "box"},  {"Frame", "frm"}, {"Button", "btn"}, {"Check", "chk"}, {"Option", "opt"},
+        {"Text", "txt"}, {"Input", "edt"}, {"List", "lst"},   {"Combo", "cmb"},
+    };
+    for (const auto& [name, prefix] : kPrefixes)
+        if (ascii::SameText(kind, name))
+            return prefix;
+    std::string prefix;
+    for (char c : kind)
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            prefix += c;
+        else if (c >= 'A' && c <= 'Z')
+            prefix += static_cast<char>(c - 'A' + 'a');
+    // An id starts with a letter: it names PHP properties and methods.
+    if (prefix.empty() || (prefix[0] >= '0' && prefix[0] <= '9'))
+        prefix = "ctl" + prefix;
+    return prefix;
+}
+
+bool IdTaken(const TXMLNode& window, const std::string& id, const TXMLNode* except) {
+    std::vector<const TXMLNode*> pending;
+    for (const auto& child : window.Children())
+        pending.push_back(child.get());
+    while (!pending.empty()) {
+        const TXMLNode* node = pending.back();
+        pending.pop_back();
+        if (node != except && ascii::SameText(node->GetAttribute("id"), id))
+            return true;
+        for (const auto& child : node->Children())
+            pending.push_back(child.get());
+    }
+    return false;
+}
+
+std::string UniqueId(const TXMLNode& window, const std::string& prefix) {
+    for (unsigned long long n = 1;; ++n) {
+        std::string id = prefix + std::to_string(n);
+        if (!IdTaken(window, id))
+            return id;
+    }
+}
+
+const TXMLNode& WindowOf(const TXMLNode& element) {
+    const TXMLNode* node = &element;
+    while (node->Parent() && node->Parent()->Parent())
+        node = node->Parent();
+    return *node;
+}
+
+std::unique_ptr<TXMLNode> NewControl(const std::string& kind, const std::string& id, int x, int y, int w,
+                                     int h) {
     auto element = std::make_unique<TXMLNode>("CONTROL");
     element->AddAttribute("type", kind);
+    element->AddAttribute("id", id);
     element->AddAttribute("x", std::to_string(x));
     element->AddAttribute("y", std::to_string(y));
-    element->AddAttribute("w", "70");
-    element->AddAttribute("h", "25");
+    element->AddAttribute("w", std::to_string(w));
+    element->AddAttribute("h", std::to_string(h));
     element->AddAttribute("text", kind);
     return element;
+}
+
+TFlagRow FlagRow(const TXMLNode& element, const std::string& key) {
+    if (IsWindowElement(element))
+        return ascii::SameText(key, "sizeable") || ascii::SameText(key, "sysframe") ? TFlagRow::AllButZero
+                                                                                    : TFlagRow::None;
+    for (const char* name : {"multiline", "password", "multiSelect", "checkable", "editable"})
+        if (ascii::SameText(key, name))
+            return TFlagRow::OnlyOne;
+    return TFlagRow::None;
+}
+
+bool FlagValue(TFlagRow kind, const std::string& value) {
+    switch (kind) {
+    case TFlagRow::OnlyOne:
+        return value == "1";
+    case TFlagRow::AllButZero:
+        return value != "0";
+    case TFlagRow::None:
+        break;
+    }
+    return false;
 }
 
 bool IsWindowElement(const TXMLNode& element) {

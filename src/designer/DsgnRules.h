@@ -1,7 +1,8 @@
 #pragma once
 // The window designer's rules that need no display: where a designed window opens, the element a
-// palette drop adds, the rows the object inspector shows for an element, and the handler a designer
-// request names (and writes into the element).
+// palette drop adds (its size and its unique id), the rows the object inspector shows for an element
+// (and which of them are yes/no), and the handler a designer request names (and writes into the
+// element).
 
 #include <memory>
 #include <string>
@@ -24,9 +25,41 @@ struct TBounds {
 // 10, 10, 320, 240 for all four.
 TBounds WindowBounds(const TXMLNode& window);
 
-// The element a drop of `kind` at (x, y) adds: CONTROL with type, x, y, w = "70", h = "25" and
-// text = the kind name, in this order.
-std::unique_ptr<TXMLNode> NewControl(const std::string& kind, int x, int y);
+// The size a dropped control of `kind` takes: the `w` and `h` of the kind's definition (found in
+// `definitions`, the root of the property definition file, may be null), each where it is an integer
+// above 0, otherwise 70 by 25.
+TBounds DropSize(const TXMLNode* definitions, const std::string& kind);
+
+// The short prefix of the ids the designer gives new controls of `kind` (letter case ignored): btn for
+// Button, edt for Input, ...; for a kind it does not know, the kind name's letters and digits in lower
+// case ("ctl" when there are none).
+std::string IdPrefix(const std::string& kind);
+
+// True when an element below `window` (at any depth) other than `except` (may be null) has this id
+// (letter case ignored, as the handler names made from ids are PHP method names).
+bool IdTaken(const TXMLNode& window, const std::string& id, const TXMLNode* except = nullptr);
+
+// The first of prefix1, prefix2, ... that no element below `window` has as its id.
+std::string UniqueId(const TXMLNode& window, const std::string& prefix);
+
+// The window element a control element belongs to: its ancestor that is a child of the description's
+// root (the element itself when it has no such ancestor).
+const TXMLNode& WindowOf(const TXMLNode& element);
+
+// The element a drop of `kind` adds: CONTROL with type, id, x, y, w, h and text = the kind name, in
+// this order.
+std::unique_ptr<TXMLNode> NewControl(const std::string& kind, const std::string& id, int x, int y, int w = 70,
+                                     int h = 25);
+
+// Rows whose value is yes or no: how the inspector shows them as check boxes.
+enum class TFlagRow {
+    None,      // free text
+    OnlyOne,   // yes exactly when the value is "1" (multiline, password, ...)
+    AllButZero // no exactly when the value is "0" (a window's sizeable and sysframe)
+};
+TFlagRow FlagRow(const TXMLNode& element, const std::string& key);
+// Whether a flag row's value means yes.
+bool FlagValue(TFlagRow kind, const std::string& value);
 
 // True for the element of a designed window: its name is exactly WINDOW (letter case counts).
 bool IsWindowElement(const TXMLNode& element);

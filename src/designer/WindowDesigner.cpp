@@ -2,6 +2,7 @@
 
 #include "designer/WindowDesigner.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -45,6 +46,21 @@ bool IsInputEvent(QEvent::Type type) {
     default:
         return false;
     }
+}
+
+// The palette a window gets as a running program's top-level window: the application's, with every role
+// the surface (or its hosts) changed set back, so that the designed window does not inherit them.
+QPalette TopLevelPalette(const QWidget& window) {
+    const QPalette own = QApplication::palette(&window);
+    QPalette pal = window.palette();
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = static_cast<QPalette::ColorGroup>(group);
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            if (r != QPalette::NoRole && pal.brush(g, r) != own.brush(g, r))
+                pal.setBrush(g, r, own.brush(g, r));
+        }
+    return pal;
 }
 
 std::string PathKey(const dsgn::TDesignHistory::TSelection& path) {
@@ -91,10 +107,16 @@ bool TDesignerHook::eventFilter(QObject* watched, QEvent* event) {
 
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint global = mouse->globalPosition().toPoint();
+    // Taking the focus closes an open inspector cell, whose value is then applied; that may make the
+    // designed controls anew, the one under the pointer among them.
+    const QPointer<QObject> alive(watched);
+    auto focus = [&] {
+        designer_.setFocus(Qt::MouseFocusReason);
+        return !alive.isNull();
+    };
     switch (type) {
     case QEvent::MouseButtonPress:
-        designer_.setFocus(Qt::MouseFocusReason);
-        if (mouse->button() == Qt::LeftButton)
+        if (focus() && mouse->button() == Qt::LeftButton)
             if (QWidget* control = designer_.DesignedControlFor(watched)) {
                 designer_.Select(control);
                 dragStart_ = global;
@@ -115,8 +137,7 @@ bool TDesignerHook::eventFilter(QObject* watched, QEvent* event) {
                 dragging_ = false;
                 designer_.EndGesture();
             }
-        } else if (mouse->button() == Qt::RightButton) {
-            designer_.setFocus(Qt::MouseFocusReason);
+        } else if (mouse->button() == Qt::RightButton && focus()) {
             if (QWidget* control = designer_.DesignedControlFor(watched)) {
                 designer_.Select(control);
                 designer_.ShowPopup(global);
@@ -124,8 +145,7 @@ bool TDesignerHook::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     case QEvent::MouseButtonDblClick:
-        if (mouse->button() == Qt::LeftButton) {
-            designer_.setFocus(Qt::MouseFocusReason);
+        if (mouse->button() == Qt::LeftButton && focus()) {
             if (QWidget* control = designer_.DesignedControlFor(watched)) {
                 designer_.Select(control);
                 designer_.RequestHandler(kClickCaption);
@@ -218,8 +238,10 @@ void TWindowDesigner::ShowWindowElement(const std::string& id) {
     window_ = std::make_unique<TKSWindow>(this);
     window_->hide();
     window_->SetResourceReader(reader_);
-    // A top-level window always fills its client area; inside the surface it has to be told to.
+    // A top-level window always fills its client area; inside the surface it has to be told to. It
+    // fills with the colours a running program's window has, not with the surface's grey.
     window_->setAutoFillBackground(true);
+    window_->setPalette(TopLevelPalette(*window_));
     window_->LoadFrom(*element);
     frame_->Follow(window_.get());
     frame_->SetStyle(*element);
@@ -443,14 +465,20 @@ void TWindowDesigner::ResizeSelection(int dw, int dh) {
     AfterGeometryChange();
 }
 
-void TWindowDesigner::DropControl(const std::string& kind, const QPoint& globalPos) {
+void TWindowDesigner::DropControl(const std::string& kind, const QPoint& globalPos,
+                                  std::optional<QPoint> corner) {
     QWidget* target = ControlAt(globalPos);
     TXMLNode* parent = ElementOf(target);
     if (!parent || kind.empty())
         return;
-    const QPoint at = target->mapFromGlobal(globalPos) - QPoint(5, 20);
+    // Where the preview's top-left corner was: the pointer stays 5 pixels right of its left edge and 5
+    // pixels above its bottom edge.
+    const dsgn::TBounds size = dsgn::DropSize(definitions_, kind);
+    const QPoint at =
+        corner ? target->mapFromGlobal(*corner) : target->mapFromGlobal(globalPos) - QPoint(5, size.H - 5);
     BeforeEdit();
-    TXMLNode* added = parent->AddChild(dsgn::NewControl(kind, at.x(), at.y()));
+    const std::string id = dsgn::UniqueId(*windowElement_, dsgn::IdPrefix(kind));
+    TXMLNode* added = parent->AddChild(dsgn::NewControl(kind, id, at.x(), at.y(), size.W, size.H));
     const auto path = dsgn::PathOf(*windowElement_, added);
     Reload();
     SelectPath(path);
@@ -496,6 +524,8 @@ void TWindowDesigner::ApplyEdits() {
     if (!element)
         return;
     if (selection_ == window_.get()) {
+        // From the running program's colours again, so that a bgColor taken away shows as it will run.
+        window_->setPalette(TopLevelPalette(*window_));
         window_->LoadFrom(*element);
         frame_->SetStyle(*element);
         PlaceWindow(*element);

@@ -67,6 +67,9 @@ public:
     // The project's file reader; the designed window and its controls read their images through it.
     void SetResourceReader(TResourceReader reader);
     void SetInspector(TObjectInspector* inspector) { inspector_ = inspector; }
+    // The root of the property definitions (not owned; may be null): a dropped control takes the size
+    // its kind's definition gives.
+    void SetDefinitions(const TXMLNode* definitions) { definitions_ = definitions; }
 
     // Shows the window whose WINDOW element has this id (letter case ignored); nothing when there is
     // none. The undo history is kept only while the same window stays shown.
@@ -82,8 +85,13 @@ public:
     // Moves the selection to (left, top) in its parent and writes X and Y; nothing with Move Lock on.
     void MoveSelection(int left, int top);
     // Adds a control of `kind` where `globalPos` lies over the designed window or one of its controls,
-    // inside whatever lies there; reloads and selects the new control. Nothing anywhere else.
-    void DropControl(const std::string& kind, const QPoint& globalPos);
+    // inside whatever lies there, with its top-left corner at `corner` (screen; where the palette's
+    // preview showed it). Without a corner, it goes where a preview of the kind's size would have been
+    // (5 pixels left of the pointer, its bottom edge 5 below it). The control gets its kind's size and
+    // an id unique in the window (btn1, edt2, ...). Reloads and selects the new control. Nothing
+    // anywhere else.
+    void DropControl(const std::string& kind, const QPoint& globalPos,
+                     std::optional<QPoint> corner = std::nullopt);
     // Removes the selected control with everything inside it and reloads. The designed window itself
     // is not removed this way (Remove Window does that).
     void DeleteSelection();
@@ -164,6 +172,7 @@ private:
     TResourceReader reader_;
     TKSControls factory_;
     TObjectInspector* inspector_ = nullptr;
+    const TXMLNode* definitions_ = nullptr;
     std::string windowId_;
     TXMLNode* windowElement_ = nullptr;
     // Declared in this order so that the grips go before the window they surround.

@@ -138,6 +138,7 @@ void DesignerTest::EditValue(const std::string& key, const std::string& text) {
     auto* editor = I().findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
     QTest::keyClicks(editor, QString::fromStdString(text));
     // The editor takes the press; the release reaches the inspector, which has the focus again.
     QTest::keyPress(editor, Qt::Key_Return);

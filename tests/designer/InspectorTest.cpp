@@ -1,10 +1,15 @@
-// The object inspector: its rows for a control and for the window, Enter applying a value, the
-// geometry rows following moves and resizes.
+// The object inspector: its rows for a control and for the window, Enter or leaving the cell applying a
+// value, yes/no check boxes, refused ids, the geometry rows following moves and resizes.
 
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <fstream>
@@ -38,7 +43,7 @@ TEST_F(Inspector, RowsOfANewButtonAndOfTheWindow) {
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(I().Rows(), (Rows{{"TAG", "CONTROL"},
                                 {"type", "Button"},
-                                {"id", ""},
+                                {"id", "btn1"},
                                 {"text", "Button"},
                                 {"onClick", ""},
                                 {"x", "20"},
@@ -101,7 +106,7 @@ TEST_F(Inspector, ChangingTheTypeChangesTheRowsButNotTheControl) {
     EditValue("type", "Check");
     EXPECT_EQ(I().Rows(), (Rows{{"TAG", "CONTROL"},
                                 {"type", "Check"},
-                                {"id", ""},
+                                {"id", "btn1"},
                                 {"text", "Button"},
                                 {"fontSize", ""},
                                 {"x", "20"},
@@ -115,16 +120,125 @@ TEST_F(Inspector, ChangingTheTypeChangesTheRowsButNotTheControl) {
               "TKSCtl_Check");
 }
 
-TEST_F(Inspector, MultilineMakesTheInputAnewAndKeepsItSelected) {
-    Build(dkit::DataCmps()); // its Input definition offers multiline
-    Load(R"(<Windows><WINDOW id="MainWnd" w="300" h="200" title="Main"/></Windows>)");
+TEST_F(Inspector, YesNoRowsAreCheckBoxes) {
+    Build(dkit::DataCmps()); // its Input definition offers multiline and password
+    Load(R"(<Windows><WINDOW id="MainWnd" w="300" h="200" title="Main" sysframe="1"/></Windows>)");
     PaletteDrop("Input", D().Window()->mapToGlobal(QPoint(25, 50)));
     ASSERT_NE(qobject_cast<QLineEdit*>(D().Selection()), nullptr);
-    EditValue("multiline", "1");
+    bool checked = true;
+    ASSERT_TRUE(I().IsCheckBox("multiline", &checked));
+    EXPECT_FALSE(checked);
+    EXPECT_TRUE(I().IsCheckBox("password"));
+    EXPECT_FALSE(I().IsCheckBox("text"));
+    // Not free text: typing does not open an editor on it.
+    ASSERT_TRUE(I().SelectKey("multiline"));
+    EXPECT_FALSE(I().item(I().currentRow(), 1)->flags() & Qt::ItemIsEditable);
+
+    // Space toggles the box; the control is made anew (a memo) and stays selected.
+    I().setFocus();
+    QTest::keyClick(&I(), Qt::Key_Space);
     ASSERT_NE(qobject_cast<QPlainTextEdit*>(D().Selection()), nullptr);
     EXPECT_EQ(D().ElementOf(D().Selection()), D().WindowElement()->Child(0));
-    EditValue("multiline", "0");
+    EXPECT_EQ(D().WindowElement()->Child(0)->GetAttribute("multiline"), "1");
+    ASSERT_TRUE(I().IsCheckBox("multiline", &checked));
+    EXPECT_TRUE(checked);
+    // A click on the box toggles it back.
+    const QRect cell = I().visualItemRect(I().item(I().currentRow(), 1));
+    QStyleOptionViewItem option;
+    option.initFrom(&I());
+    option.rect = cell;
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = I().style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &I());
+    QTest::mouseClick(I().viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    EXPECT_EQ(D().WindowElement()->Child(0)->GetAttribute("multiline"), "0");
     EXPECT_NE(qobject_cast<QLineEdit*>(D().Selection()), nullptr);
+
+    // The window's frame flags: yes unless "0", as a running program reads them.
+    QTest::mouseClick(D().Window(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 150));
+    ASSERT_TRUE(I().IsCheckBox("sizeable", &checked));
+    EXPECT_TRUE(checked); // not set
+    ASSERT_TRUE(I().IsCheckBox("sysframe", &checked));
+    EXPECT_TRUE(checked);
+    ASSERT_TRUE(I().SelectKey("sizeable"));
+    I().setFocus();
+    QTest::keyClick(&I(), Qt::Key_Space);
+    EXPECT_EQ(D().WindowElement()->GetAttribute("sizeable"), "0");
+    ASSERT_TRUE(I().IsCheckBox("sizeable", &checked));
+    EXPECT_FALSE(checked);
+    // One undo step per toggle.
+    ASSERT_TRUE(D().Undo());
+    EXPECT_EQ(D().WindowElement()->GetAttribute("sizeable"), "");
+}
+
+TEST_F(Inspector, AnIdAnotherControlHasIsRefused) {
+    PaletteDrop("Button", D().Window()->mapToGlobal(QPoint(25, 120)));
+    TXMLNode* second = D().ElementOf(D().Selection());
+    ASSERT_EQ(second->GetAttribute("id"), "btn2");
+    const std::string before = Xml();
+    for (const char* taken : {"btn1", "BTN1"}) {
+        EditValue("id", taken);
+        EXPECT_EQ(Xml(), before) << taken;
+        EXPECT_EQ(I().Rows()[2], (std::pair<std::string, std::string>{"id", "btn2"}));
+        EXPECT_NE(I().Message().find(std::string("\"") + taken + "\" is already used"), std::string::npos)
+            << I().Message();
+    }
+
+    // Its own id, an empty one and a free one are taken.
+    EditValue("id", "btn2");
+    EXPECT_TRUE(I().Message().empty());
+    EditValue("id", "btnOk");
+    EXPECT_EQ(second->GetAttribute("id"), "btnOk");
+    EditValue("id", "");
+    EXPECT_EQ(second->GetAttribute("id"), "");
+
+    // Held by a main window, the inspector says why in its status bar.
+    QMainWindow main;
+    auto* bar = main.statusBar();
+    oiPanel_->setParent(&main);
+    main.setCentralWidget(oiPanel_);
+    main.show();
+    EditValue("id", "btn1");
+    EXPECT_NE(bar->currentMessage().indexOf("already used"), -1);
+    oiPanel_->setParent(host_.get());
+    host_->layout()->addWidget(oiPanel_);
+}
+
+TEST_F(Inspector, AValueTypedAndLeftIsApplied) {
+    // Left by a click on another row of the inspector.
+    ASSERT_TRUE(I().SelectKey("text"));
+    I().editItem(I().item(I().currentRow(), 1));
+    auto* editor = I().findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Left");
+    const QRect other = I().visualItemRect(I().item(5, 1));
+    QTest::mouseClick(I().viewport(), Qt::LeftButton, Qt::NoModifier, other.center());
+    QApplication::processEvents();
+    EXPECT_EQ(D().ElementOf(button)->GetAttribute("text"), "Left");
+    EXPECT_EQ(button->text(), "Left");
+
+    // Left by a click on another control of the designer: the value goes to the control it was typed
+    // for, and the other one becomes the selection.
+    PaletteDrop("Button", D().Window()->mapToGlobal(QPoint(25, 120)));
+    QWidget* second = D().Selection();
+    button = qobject_cast<QPushButton*>(D().ControlOf(D().WindowElement()->Child(0))); // made anew
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(D().Selection(), button);
+    ASSERT_TRUE(I().SelectKey("text"));
+    I().setFocus();
+    QTest::keyClicks(&I(), "A"); // typing on a value opens its editor, which takes the keys
+    QTest::keyClicks(QApplication::focusWidget(), "way");
+    auto* open = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(open && I().isAncestorOf(open));
+    EXPECT_EQ(open->text(), "Away");
+    QTest::mouseClick(second, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(D().ElementOf(button)->GetAttribute("text"), "Away");
+    EXPECT_EQ(button->text(), "Away");
+    EXPECT_EQ(D().Selection(), second);
+    EXPECT_EQ(D().ElementOf(second)->GetAttribute("text"), "Button");
+    EXPECT_EQ(I().Rows()[3], (std::pair<std::string, std::string>{"text", "Button"}));
 }
 
 TEST_F(Inspector, GeometryRowsFollowMovesAndResizes) {

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 
 #include "DesignerKit.h"
 #include "kit/Files.h"
@@ -84,21 +85,25 @@ TEST_F(Palette, PreviewFollowsThePointerWithItsDefinitionsSize) {
     EXPECT_EQ(drops, 1);
 }
 
-TEST_F(Palette, DropSizeIsTheDesignersWhateverTheDefinitionSays) {
+TEST_F(Palette, DropTakesTheSizeOfTheKindsDefinitionWhereItsPreviewWas) {
     Build(Folder(R"(<P><CONTROL id="Button" w="100" h="30" text="Preview"/></P>)"));
     Load(R"(<Windows><WINDOW id="MainWnd" x="10" y="10" w="300" h="200"/></Windows>)");
     PaletteDrop("Button", D().Window()->mapToGlobal(QPoint(40, 50)));
     const TXMLNode* added = D().WindowElement()->Child(0);
-    EXPECT_EQ(added->GetAttribute("w"), "70");
-    EXPECT_EQ(added->GetAttribute("h"), "25");
+    EXPECT_EQ(added->GetAttribute("w"), "100");
+    EXPECT_EQ(added->GetAttribute("h"), "30");
     EXPECT_EQ(added->GetAttribute("text"), "Button");
+    // The preview's bottom-left corner was 5 pixels left of and 5 below the pointer.
+    EXPECT_EQ(D().Selection()->geometry(), QRect(35, 25, 100, 30));
 
-    // A kind without a definition previews the control a drop makes.
+    // A kind without a definition previews and drops as 70 x 25.
     Press(&P(), P().RowRect(0).center());
     ASSERT_NE(P().Preview(), nullptr);
     EXPECT_EQ(P().Preview()->size(), QSize(70, 25));
     Release(&P(), P().mapToGlobal(P().RowRect(0).center()));
     EXPECT_EQ(D().WindowElement()->ChildCount(), 1u);
+    PaletteDrop("Box", D().Window()->mapToGlobal(QPoint(200, 150)));
+    EXPECT_EQ(D().Selection()->geometry(), QRect(195, 130, 70, 25));
 }
 
 TEST_F(Palette, DeliveredDefinitionsCoverEveryKindAndTheWindow) {
@@ -116,13 +121,35 @@ TEST_F(Palette, DeliveredDefinitionsCoverEveryKindAndTheWindow) {
     const auto& button = defs.Root()->FindChild("CONTROL", "Button")->Attributes;
     EXPECT_TRUE(
         std::any_of(button.begin(), button.end(), [](const TXMLAttr& a) { return a.Name == "onClick"; }));
-    // Every kind previews as the control its drop makes.
+
+    // Every kind drops as the control its preview showed, where the preview was, in its own size.
+    Load(R"(<Windows><WINDOW id="MainWnd" x="10" y="10" w="700" h="500"/></Windows>)");
+    // The sizes the drop writes; an Input then fits its height to its font, the preview as well.
+    const std::map<std::string, QSize> sizes = {
+        {"Box", {185, 41}},   {"Frame", {185, 105}}, {"Button", {70, 25}},
+        {"Check", {97, 17}},  {"Option", {113, 17}}, {"Text", {185, 41}},
+        {"Input", {121, 25}}, {"List", {121, 97}},   {"Combo", {121, 25}}};
     for (std::size_t row = 0; row < P().Kinds().size(); ++row) {
+        const std::string& kind = P().Kinds()[row];
+        const QPoint at = D().Window()->mapToGlobal(
+            QPoint(20 + static_cast<int>(row % 3) * 220, 120 + static_cast<int>(row / 3) * 130));
         Press(&P(), P().RowRect(static_cast<int>(row)).center());
+        MoveTo(&P(), at);
         ASSERT_NE(P().Preview(), nullptr);
-        EXPECT_EQ(P().Preview()->width(), 70) << P().Kinds()[row];
-        QTest::keyClick(&P(), Qt::Key_Escape);
-        Release(&P(), P().mapToGlobal(QPoint(5, 5)));
+        const QRect preview = P().Preview()->geometry();
+        Release(&P(), at);
+        QApplication::processEvents();
+        ASSERT_NE(D().Selection(), nullptr) << kind;
+        EXPECT_EQ(D().ElementOf(D().Selection())->GetAttribute("type"), kind);
+        EXPECT_EQ(D().Selection()->parentWidget(), D().Window()) << kind;
+        EXPECT_EQ(QRect(D().Selection()->mapToGlobal(QPoint(0, 0)), D().Selection()->size()), preview)
+            << kind;
+        const TXMLNode* added = D().ElementOf(D().Selection());
+        if (sizes.count(kind)) {
+            EXPECT_EQ(QSize(std::stoi(added->GetAttribute("w")), std::stoi(added->GetAttribute("h"))),
+                      sizes.at(kind))
+                << kind;
+        }
     }
 }
 

@@ -1,4 +1,5 @@
-// The designer's display-free rules: window placement, dropped elements, inspector rows, handler names.
+// The designer's display-free rules: window placement, dropped elements (size and id), inspector rows
+// and yes/no rows, handler names.
 
 #include <gtest/gtest.h>
 
@@ -35,14 +36,86 @@ TEST(DesignerRules, WindowBoundsNeedAllFourIntegers) {
 }
 
 TEST(DesignerRules, NewControlAttributesInOrder) {
-    const auto element = dsgn::NewControl("Frame", 45, -3);
+    const auto element = dsgn::NewControl("Frame", "frm2", 45, -3, 185, 105);
     EXPECT_EQ(element->Name, "CONTROL");
-    const Rows expected = {{"type", "Frame"}, {"x", "45"}, {"y", "-3"},
-                           {"w", "70"},       {"h", "25"}, {"text", "Frame"}};
+    const Rows expected = {{"type", "Frame"}, {"id", "frm2"}, {"x", "45"},      {"y", "-3"},
+                           {"w", "185"},      {"h", "105"},   {"text", "Frame"}};
     Rows got;
     for (const TXMLAttr& a : element->Attributes)
         got.emplace_back(a.Name, a.Value);
     EXPECT_EQ(got, expected);
+}
+
+TEST(DesignerRules, DropSizeFromTheKindsDefinition) {
+    auto defs = Element("Properties", {});
+    defs->AddChild(Element("CONTROL", {{"id", "Frame"}, {"w", "185"}, {"h", "105"}}));
+    defs->AddChild(Element("CONTROL", {{"id", "Check"}, {"w", "wide"}, {"H", "17"}}));
+    defs->AddChild(Element("CONTROL", {{"id", "Text"}, {"w", "0"}, {"h", "-4"}}));
+    struct Case {
+        const char* kind;
+        int w, h;
+    };
+    const Case cases[] = {
+        {"Frame", 185, 105}, {"frame", 185, 105}, // kinds ignore letter case
+        {"Check", 70, 17},                        // each size on its own; a name's case does not matter
+        {"Text", 70, 25},                         // none above 0
+        {"Button", 70, 25},                       // no definition
+    };
+    for (const Case& c : cases) {
+        const dsgn::TBounds size = dsgn::DropSize(defs.get(), c.kind);
+        EXPECT_EQ(std::make_pair(size.W, size.H), std::make_pair(c.w, c.h)) << c.kind;
+    }
+    EXPECT_EQ(dsgn::DropSize(nullptr, "Frame").W, 70);
+}
+
+TEST(DesignerRules, NewIdsAreUniqueInTheWindowPerPrefix) {
+    EXPECT_EQ(dsgn::IdPrefix("Button"), "btn");
+    EXPECT_EQ(dsgn::IdPrefix("input"), "edt");
+    EXPECT_EQ(dsgn::IdPrefix("Combo"), "cmb");
+    EXPECT_EQ(dsgn::IdPrefix("My-Gauge2"), "mygauge2");
+    EXPECT_EQ(dsgn::IdPrefix("7seg"), "ctl7seg");
+    EXPECT_EQ(dsgn::IdPrefix(""), "ctl");
+
+    auto root = Element("Windows", {});
+    TXMLNode* window = root->AddChild(Element("WINDOW", {{"id", "btn1"}}));
+    TXMLNode* frame = window->AddChild(Element("CONTROL", {{"id", "BTN2"}}));
+    TXMLNode* inner = frame->AddChild(Element("CONTROL", {{"id", "btn4"}}));
+    root->AddChild(Element("WINDOW", {{"id", "Other"}}))->AddChild(Element("CONTROL", {{"id", "btn1"}}));
+    // The window's own id and other windows' controls do not count; ids compare ignoring case, at any
+    // depth.
+    EXPECT_EQ(dsgn::UniqueId(*window, "btn"), "btn1");
+    window->AddChild(Element("CONTROL", {{"id", "btn1"}}));
+    EXPECT_EQ(dsgn::UniqueId(*window, "btn"), "btn3");
+    window->AddChild(Element("CONTROL", {{"id", "btn3"}}));
+    EXPECT_EQ(dsgn::UniqueId(*window, "btn"), "btn5");
+    EXPECT_EQ(dsgn::UniqueId(*window, "edt"), "edt1");
+
+    EXPECT_EQ(&dsgn::WindowOf(*inner), window);
+    EXPECT_EQ(&dsgn::WindowOf(*window), window);
+    EXPECT_TRUE(dsgn::IdTaken(*window, "btn4"));
+    EXPECT_FALSE(dsgn::IdTaken(*window, "btn4", inner)); // its own id
+    EXPECT_TRUE(dsgn::IdTaken(*window, "Btn2", inner));
+    EXPECT_FALSE(dsgn::IdTaken(*window, "Other"));
+}
+
+TEST(DesignerRules, YesNoRows) {
+    const auto input = Element("CONTROL", {{"type", "Input"}});
+    const auto window = Element("WINDOW", {});
+    using dsgn::TFlagRow;
+    EXPECT_EQ(dsgn::FlagRow(*input, "multiline"), TFlagRow::OnlyOne);
+    EXPECT_EQ(dsgn::FlagRow(*input, "Password"), TFlagRow::OnlyOne);
+    EXPECT_EQ(dsgn::FlagRow(*input, "text"), TFlagRow::None);
+    EXPECT_EQ(dsgn::FlagRow(*input, "sizeable"), TFlagRow::None);
+    EXPECT_EQ(dsgn::FlagRow(*window, "sizeable"), TFlagRow::AllButZero);
+    EXPECT_EQ(dsgn::FlagRow(*window, "sysframe"), TFlagRow::AllButZero);
+    EXPECT_EQ(dsgn::FlagRow(*window, "title"), TFlagRow::None);
+    // What the box shows is what the program does with the value.
+    const std::pair<const char*, bool> onlyOne[] = {{"1", true}, {"", false}, {"0", false}, {"yes", false}};
+    for (const auto& [value, yes] : onlyOne)
+        EXPECT_EQ(dsgn::FlagValue(TFlagRow::OnlyOne, value), yes) << value;
+    const std::pair<const char*, bool> allButZero[] = {{"1", true}, {"", true}, {"0", false}, {"no", true}};
+    for (const auto& [value, yes] : allButZero)
+        EXPECT_EQ(dsgn::FlagValue(TFlagRow::AllButZero, value), yes) << value;
 }
 
 TEST(DesignerRules, InspectorRowsForAControlAndTheWindow) {
@@ -50,7 +123,7 @@ TEST(DesignerRules, InspectorRowsForAControlAndTheWindow) {
     defs->AddChild(Element("CONTROL", {{"id", "Button"}, {"text", "Button"}, {"onClick", ""}}));
     defs->AddChild(Element("control", {{"ID", "window"}, {"title", "T"}, {"bgColor", ""}}));
 
-    const auto button = dsgn::NewControl("Button", 12, 30);
+    const auto button = dsgn::NewControl("Button", "", 12, 30);
     EXPECT_EQ(dsgn::InspectorRows(*button, defs.get()), (Rows{{"TAG", "CONTROL"},
                                                               {"type", "Button"},
                                                               {"id", ""},

@@ -146,7 +146,8 @@ TEST_F(Surface, DropGoesIntoWhateverLiesUnderThePointer) {
     ASSERT_EQ(groupElement->ChildCount(), 1u);
     const TXMLNode* added = groupElement->Child(0);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"type", "Button"}, {"x", "45"}, {"y", "40"}, {"w", "70"}, {"h", "25"}, {"text", "Button"}};
+        {"type", "Button"}, {"id", "btn1"}, {"x", "45"},       {"y", "40"},
+        {"w", "70"},        {"h", "25"},    {"text", "Button"}};
     std::vector<std::pair<std::string, std::string>> got;
     for (const TXMLAttr& a : added->Attributes)
         got.emplace_back(a.Name, a.Value);
@@ -160,12 +161,70 @@ TEST_F(Surface, DropGoesIntoWhateverLiesUnderThePointer) {
     EXPECT_EQ(button->geometry(), QRect(45, 40, 70, 25));
     EXPECT_EQ(button->text(), "Button");
 
-    // Onto the window's client area: the window's element gets it, at the end.
+    // Onto the window's client area: the window's element gets it, at the end, where the preview of a
+    // Text (41 high) showed it.
     PaletteDrop("Text", D().Window()->mapToGlobal(QPoint(205, 200)));
     const TXMLNode* window = D().WindowElement();
     EXPECT_EQ(window->Children().back()->GetAttribute("type"), "Text");
     EXPECT_EQ(window->Children().back()->GetAttribute("x"), "200");
-    EXPECT_EQ(window->Children().back()->GetAttribute("y"), "180");
+    EXPECT_EQ(window->Children().back()->GetAttribute("y"), "164");
+}
+
+TEST_F(Surface, DroppedControlsGetUniqueIdsAndTheirHandlersAreNamedAfterThem) {
+    // btn1 is taken (letter case ignored), inside the frame as well as anywhere else.
+    Load(R"(<Windows><WINDOW id="MainWnd" x="10" y="10" w="400" h="300">
+ <CONTROL type="Frame" id="grp" x="200" y="150" w="185" h="105"><CONTROL type="Button" id="BTN1"/></CONTROL>
+</WINDOW></Windows>)");
+    PaletteDrop("Button", D().Window()->mapToGlobal(QPoint(20, 40)));
+    PaletteDrop("Button", D().Window()->mapToGlobal(QPoint(20, 90)));
+    PaletteDrop("Input", D().Window()->mapToGlobal(QPoint(20, 140)));
+    PaletteDrop("Button", Control("grp")->mapToGlobal(QPoint(20, 60)));
+    std::vector<std::string> ids;
+    for (const auto& child : D().WindowElement()->Children())
+        ids.push_back(child->GetAttribute("id"));
+    EXPECT_EQ(ids, (std::vector<std::string>{"grp", "btn2", "btn3", "edt1"}));
+    EXPECT_EQ(Element("grp")->Children().back()->GetAttribute("id"), "btn4");
+
+    // A double-click on a dropped control writes and asks for its own handler.
+    requests_.clear();
+    DoubleClick(Control("btn3"), QPoint(5, 5));
+    QApplication::processEvents();
+    EXPECT_EQ(requests_, (Requests{{"MainWnd", "Ctl_btn3_onClick()"}}));
+    EXPECT_EQ(Element("btn3")->GetAttribute("onClick"), "Ctl_btn3_onClick");
+    DoubleClick(Control("edt1"), QPoint(5, 5));
+    QApplication::processEvents();
+    EXPECT_EQ(requests_.back(), (std::pair<std::string, std::string>{"MainWnd", "Ctl_edt1_onClick()"}));
+}
+
+TEST_F(Surface, WindowHasTheBackgroundOfARunningProgramsWindow) {
+    // The IDE's pad paints itself grey; the surface is grey too. Neither may show through the window.
+    QPalette grey = designPanel_->palette();
+    grey.setColor(QPalette::Window, QColor(0x60, 0x60, 0x60));
+    designPanel_->setPalette(grey);
+    const char* const windows[] = {
+        R"(<Windows><WINDOW id="MainWnd" x="10" y="10" w="200" h="120"/></Windows>)",
+        R"(<Windows><WINDOW id="MainWnd" x="10" y="10" w="200" h="120" bgColor="Teal"/></Windows>)",
+    };
+    for (const char* xml : windows) {
+        Load(xml);
+        // The running program's window: a top-level TKSWindow loaded from the same element.
+        TKSWindow running;
+        running.resize(200, 120);
+        running.LoadFrom(*D().WindowElement());
+        running.show();
+        QApplication::processEvents();
+        const QColor expected = running.grab().toImage().pixelColor(100, 60);
+        EXPECT_EQ(D().Window()->grab().toImage().pixelColor(100, 60), expected) << xml;
+        EXPECT_EQ(D().Window()->palette().color(QPalette::Window), running.palette().color(QPalette::Window));
+    }
+    EXPECT_EQ(D().Window()->palette().color(QPalette::Window), QColor("teal"));
+
+    // Taking bgColor away in the inspector shows the running program's colour again.
+    QTest::mouseClick(D().Window(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
+    EditValue("bgColor", "");
+    TKSWindow plain;
+    EXPECT_EQ(D().Window()->palette().color(QPalette::Window), plain.palette().color(QPalette::Window));
+    EXPECT_NE(D().Window()->palette().color(QPalette::Window), QColor("teal"));
 }
 
 TEST_F(Surface, DoubleClickAsksForTheHandlerOncePerDoubleClick) {
