@@ -86,6 +86,7 @@ TEST(MainRules, RunEndTextForEveryOutcome) {
         {{true, true, true, 0, 3}, "The program has ended with exit code 3."},
         {{true, true, true, 0, -1}, "The program has ended with exit code -1."},
         {{true, true, true, 0, 0}, "The program has ended."},
+        {{true, true, false, 9, 0, true}, "The program was stopped."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(mainrules::RunEndText(c.end), c.text);

@@ -187,8 +187,6 @@ struct TRecordingView : TAppView {
     void ShowRunLog(const std::string& text, bool exists) override {
         Calls += exists ? "log:" + text + ";" : "nolog;";
     }
-    void Minimize() override { Calls += "min;"; }
-    void Restore() override { Calls += "restore;"; }
     std::string Calls;
 };
 
@@ -222,7 +220,7 @@ TEST(AppLogic, RunMinimisesRunsWithParametersRestoresAndShowsTheLog) {
     EXPECT_EQ(view.Calls, "");
 
     EXPECT_TRUE(logic.SaveBuildRun());
-    EXPECT_EQ(view.Calls, "editor;min;restore;log:ran a b c\r\n;");
+    EXPECT_EQ(view.Calls, "editor;log:ran a b c\r\n;");
     EXPECT_EQ(logic.RunLog(), "ran a b c\r\n");
     EXPECT_EQ(logic.LogPath(), dir.Path() + "P/exe/Tool.log");
     EXPECT_TRUE(errors.empty());

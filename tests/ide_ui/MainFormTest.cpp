@@ -1,6 +1,8 @@
 // The main window: tabs and caption, the pages the tabs show, New Window, Remove Window, the option
 // grid and the tab restored at the next start.
 
+#include <chrono>
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include "UiKit.h"
 #include "designer/DesignManager.h"
@@ -313,6 +316,33 @@ TEST_F(MainForm, NewProjectComesFromTheTemplateAndOpens) {
     EXPECT_EQ(form.TabTexts(), (Tabs{"Projects", "My Project.ksp", "Main.php", "MainWnd", "MainWnd.php"}));
     form.NewProjectTitled("My Project");
     EXPECT_EQ(form.TabTexts()[1], "My Project_2.ksp");
+}
+
+TEST_F(MainForm, StopEndsAHungProgramWhileTheWindowStaysUsable) {
+    const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php"});
+    // A stand-in program that never ends and ignores the polite request, with a child of its own.
+    const std::string program = projects_ + "Calc/exe/Calc.exe";
+    WriteFile(program, "#!/bin/sh\ntrap '' TERM\nsleep 60 &\nwhile :; do sleep 0.05; done\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    TMainForm& form = Start(file);
+    form.show();
+    QAction* run = form.findChild<QAction*>("aRun");
+    QAction* stop = form.findChild<QAction*>("aStop");
+    ASSERT_TRUE(run && stop);
+    EXPECT_FALSE(stop->isEnabled());
+    bool seenWhileRunning = false;
+    QTimer::singleShot(300, &form, [&] {
+        seenWhileRunning = !run->isEnabled() && stop->isEnabled() && form.isVisible() &&
+                           !(form.windowState() & Qt::WindowMinimized);
+        stop->trigger();
+    });
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ide_->Logic().Run());
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    EXPECT_TRUE(seenWhileRunning);
+    EXPECT_TRUE(ide_->Logic().RunOutcome().Stopped);
+    EXPECT_TRUE(run->isEnabled());
+    EXPECT_FALSE(stop->isEnabled());
 }
 
 TEST_F(MainForm, RunShowsTheProgramsLog) {

@@ -9,10 +9,12 @@
 #include <QTimer>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "kit/TempDir.h"
 #include "platform/App.h"
@@ -145,6 +147,70 @@ TEST_F(SysFuncsTest, RunAndCaptureReadsStandardErrorWhileTheProgramRunsAndTellsH
     const TRunOutcome none = sf.RunAndCapture(dir + "missing", "", 5, {}, {});
     EXPECT_FALSE(none.Started);
     EXPECT_EQ(none.ShellStatus(), 127);
+}
+
+TEST_F(SysFuncsTest, RunAndCaptureStopsTheWholeProcessGroupPolitelyThenByForce) {
+    const std::string prog = dir + "stop.sh";
+    const auto alive = [](pid_t pid) {
+        // A process that is gone, or a zombie waiting for its new parent, counts as ended.
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string pidField, name, state;
+        return static_cast<bool>(stat >> pidField >> name >> state) && state != "Z";
+    };
+    struct TCase {
+        const char* script;
+        bool exited;
+        int code;
+        const char* said;
+    };
+    const TCase cases[] = {
+        // Ends itself on the polite request.
+        {"trap 'echo bye >&2; exit 3' TERM\nwhile :; do sleep 0.05; done\n", true, 3, "bye\n"},
+        // Ignores it, and so does the process it started: both are killed after the grace time.
+        {"trap '' TERM\nsleep 60 &\necho $! > child.pid\nwhile :; do sleep 0.05; done\n", false, 0, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        fs::remove(dir + "child.pid");
+        WriteScript(prog, c.script);
+        std::string captured;
+        int calls = 0;
+        const auto before = std::chrono::steady_clock::now();
+        const TRunOutcome outcome = sf.RunAndCapture(
+            prog, "", 5, [&](std::string_view piece) { captured += piece; }, [&] { ++calls; },
+            [&] { return calls > 10; });
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(6));
+        EXPECT_TRUE(outcome.Stopped);
+        EXPECT_EQ(outcome.Exited, c.exited);
+        if (c.exited)
+            EXPECT_EQ(outcome.ExitCode, c.code);
+        else
+            EXPECT_EQ(outcome.Signal, SIGKILL);
+        EXPECT_THAT(captured, ::testing::HasSubstr(c.said));
+        const std::string childPid = Slurp(dir + "child.pid");
+        if (!childPid.empty()) {
+            const pid_t child = static_cast<pid_t>(std::stol(childPid));
+            for (int i = 0; i < 100 && alive(child); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_FALSE(alive(child));
+        }
+    }
+}
+
+TEST_F(SysFuncsTest, RunAndCaptureKeepsCallingTheCallerWhileOutputNeverPauses) {
+    // Output without end: the reader must still return to its caller, which then asks for a stop.
+    const std::string prog = dir + "flood.sh";
+    WriteScript(prog, "exec timeout 30 cat /dev/zero >&2\n");
+    std::size_t bytes = 0;
+    int calls = 0;
+    const auto before = std::chrono::steady_clock::now();
+    const TRunOutcome outcome = sf.RunAndCapture(
+        prog, "", 5, [&](std::string_view piece) { bytes += piece.size(); }, [&] { ++calls; },
+        [&] { return calls >= 20; });
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    EXPECT_TRUE(outcome.Stopped);
+    EXPECT_GE(calls, 20);
+    EXPECT_GT(bytes, 0u);
 }
 
 TEST_F(SysFuncsTest, RunAndWaitReturnsAtOnceWhenNothingStarts) {

@@ -165,10 +165,10 @@ bool TAppLogic::Run() {
     runOutput_.Clear();
     runOutcome_ = {};
     running_ = true;
-    if (view_) {
+    stopRequested_ = false;
+    // The IDE stays as it is while the program runs: its log and diagnostics stream in, and Stop works.
+    if (view_)
         view_->RunStarted();
-        view_->Minimize();
-    }
     auto onLine = [this](const std::string& line) {
         if (view_)
             view_->RunDiagnostic(line);
@@ -179,11 +179,11 @@ bool TAppLogic::Run() {
         [this] {
             if (view_)
                 view_->WhileRunning();
-        });
+        },
+        [this] { return stopRequested_; });
     runOutput_.Finish(onLine);
     running_ = false;
-    if (view_)
-        view_->Restore();
+    stopRequested_ = false;
 
     if (ReadWholeFile(logPath, runLog_))
         runLogExists_ = true;

@@ -38,9 +38,6 @@ public:
     // The execution log box shows `text` (the run's log file) or is cleared when there is none; the
     // run's diagnostics follow below it.
     virtual void ShowRunLog(const std::string& /*text*/, bool /*exists*/) {}
-    // Minimise and restore the IDE around a run.
-    virtual void Minimize() {}
-    virtual void Restore() {}
 };
 
 class TAppLogic {
@@ -114,6 +111,12 @@ public:
     const TRunOutcome& RunOutcome() const { return runOutcome_; }
     // True while Run waits for the program.
     bool Running() const { return running_; }
+    // Asks the running program to end (its whole process group: SIGTERM, then SIGKILL after 2 s); the
+    // run then ends as usual. Nothing happens when no program runs.
+    void RequestStop() {
+        if (running_)
+            stopRequested_ = true;
+    }
 
 private:
     TAppObjects& objects_;
@@ -128,6 +131,7 @@ private:
     TRunOutput runOutput_;
     TRunOutcome runOutcome_;
     bool running_ = false;
+    bool stopRequested_ = false;
     std::vector<std::string> buildNotes_;
 };
 

@@ -176,6 +176,15 @@ void DrawRun(QPainter& p) {
     p.drawPolygon(play);
 }
 
+void DrawStop(QPainter& p) {
+    QLinearGradient g(QPointF(0, 5), QPointF(0, 19));
+    g.setColorAt(0, QColor(235, 90, 80));
+    g.setColorAt(1, QColor(180, 30, 30));
+    p.setPen(QPen(QColor(130, 20, 20), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(5.5, 5.5, 13, 13), 2, 2);
+}
+
 void DrawConfig(QPainter& p) {
     // A gear: eight teeth around a ring with a hole.
     const QPointF c(12, 12);
@@ -266,6 +275,9 @@ QPixmap Draw(TIcon icon, int size) {
         break;
     case TIcon::Run:
         DrawRun(p);
+        break;
+    case TIcon::Stop:
+        DrawStop(p);
         break;
     case TIcon::Config:
         DrawConfig(p);

@@ -17,6 +17,7 @@ enum class TIcon {
     RemoveWindow,
     MoveLock,
     Run,
+    Stop,
     Config,
     About,
     App,

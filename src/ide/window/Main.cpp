@@ -194,6 +194,9 @@ void TMainForm::BuildActions() {
                                &TMainForm::ToggleMoveLock);
     lock->setCheckable(true);
     MakeAction("aRun", "Run", "Run Project", QKeySequence("F5"), TIcon::Run, &TMainForm::RunProject);
+    MakeAction("aStop", "Stop", "Stop the running program", QKeySequence("Ctrl+F2"), TIcon::Stop,
+               &TMainForm::StopProgram)
+        ->setEnabled(false);
     MakeAction("aConfig", "Configuration...", "Builder configuration...", QKeySequence("F10"), TIcon::Config,
                &TMainForm::Configuration);
     MakeAction("aAbout", "About", "About", QKeySequence(), TIcon::About, &TMainForm::About);
@@ -240,7 +243,9 @@ void TMainForm::BuildMenusAndToolbar() {
     search->addAction(Action("aReplace"));
     search->addSeparator();
     search->addAction(Action("aGoToLine"));
-    menu->addMenu("Run")->addAction(Action("aRun"));
+    QMenu* run = menu->addMenu("Run");
+    run->addAction(Action("aRun"));
+    run->addAction(Action("aStop"));
     menu->addMenu("Tools")->addAction(Action("aConfig"));
     menu->addMenu("Help")->addAction(Action("aAbout"));
 
@@ -249,7 +254,7 @@ void TMainForm::BuildMenusAndToolbar() {
     bar->setMovable(false);
     bar->setIconSize(QSize(24, 24));
     const char* const groups[][3] = {{"aNew", nullptr, nullptr},          {"aOpenPrj", "aSaveAll", nullptr},
-                                     {"aNewWnd", "aRemWnd", "aMoveLock"}, {"aRun", nullptr, nullptr},
+                                     {"aNewWnd", "aRemWnd", "aMoveLock"}, {"aRun", "aStop", nullptr},
                                      {"aConfig", nullptr, nullptr},       {"aAbout", nullptr, nullptr}};
     bool first = true;
     for (const auto& group : groups) {
@@ -663,14 +668,15 @@ void TMainForm::CommitEdits() {
 
 void TMainForm::RunStarted() {
     mmLog_->clear();
-    // Nothing but the running program's window while it runs: no second run, no other project.
+    // While the program runs: no second run and no other project, only Stop.
     actionsBeforeRun_.clear();
     for (QAction* action : actions_) {
-        if (action->isEnabled()) {
+        if (action->isEnabled() && action->objectName() != "aStop") {
             actionsBeforeRun_.push_back(action);
             action->setEnabled(false);
         }
     }
+    Action("aStop")->setEnabled(true);
 }
 
 void TMainForm::RunDiagnostic(const std::string& line) {
@@ -714,6 +720,7 @@ void TMainForm::ShowRunLog(const std::string& text, bool exists) {
     for (QAction* action : actionsBeforeRun_)
         action->setEnabled(true);
     actionsBeforeRun_.clear();
+    Action("aStop")->setEnabled(false);
     // The log file's lines in the box's own format, then what the program wrote to its diagnostics
     // channel.
     mmLog_->setCurrentCharFormat(QTextCharFormat());
@@ -721,19 +728,6 @@ void TMainForm::ShowRunLog(const std::string& text, bool exists) {
     for (const std::string& line : logic_.RunDiagnostics())
         AppendDiagnostic(line);
     mmLog_->moveCursor(QTextCursor::End);
-}
-
-void TMainForm::Minimize() {
-    stateBeforeRun_ = windowState() & ~Qt::WindowMinimized;
-    showMinimized();
-    QCoreApplication::processEvents();
-}
-
-void TMainForm::Restore() {
-    setWindowState(stateBeforeRun_);
-    show();
-    raise();
-    activateWindow();
 }
 
 // ---- actions ----------------------------------------------------------------------------------------
@@ -910,6 +904,7 @@ void TMainForm::RunProject() {
         end.Exited = outcome.Exited;
         end.Signal = outcome.Signal;
         end.ExitCode = outcome.ExitCode;
+        end.Stopped = outcome.Stopped;
     }
     std::string done = mainrules::RunEndText(end);
     // What a standalone package left out: every line on standard error, the first in the status bar.
@@ -919,6 +914,13 @@ void TMainForm::RunProject() {
     if (!notes.empty())
         done += " " + mainrules::LeftOutText(notes);
     Status(ToQt(done));
+}
+
+void TMainForm::StopProgram() {
+    if (!logic_.Running())
+        return;
+    Status("Stopping the program...");
+    logic_.RequestStop();
 }
 
 void TMainForm::Configuration() {

@@ -50,8 +50,6 @@ public:
     void RunDiagnostic(const std::string& line) override;
     void WhileRunning() override;
     void ShowRunLog(const std::string& text, bool exists) override;
-    void Minimize() override;
-    void Restore() override;
 
     // The actions' work.
     void NewProject();                                 // asks for the title, then NewProjectTitled
@@ -64,6 +62,7 @@ public:
     void RemoveWindow();
     void ToggleMoveLock();
     void RunProject();
+    void StopProgram();
     void Configuration();
     void About();
 
@@ -166,7 +165,6 @@ private:
     QTimer* diskTimer_ = nullptr;
     bool checkingDisk_ = false;
     bool reloadPending_ = false;
-    Qt::WindowStates stateBeforeRun_ = Qt::WindowNoState;
     // The actions that were enabled when the run began (disabled while it runs).
     std::vector<QAction*> actionsBeforeRun_;
 };

@@ -79,6 +79,8 @@ std::string RunEndText(const TRunEnd& end) {
         return "The program was not run.";
     if (!end.Started)
         return "The program could not be started.";
+    if (end.Stopped)
+        return "The program was stopped.";
     if (!end.Exited)
         return "The program was ended by signal " + std::to_string(end.Signal) + ".";
     if (end.ExitCode != 0)

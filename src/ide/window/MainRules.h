@@ -39,6 +39,7 @@ struct TRunEnd {
     bool Exited = false;  // it ended by itself (else by a signal)
     int Signal = 0;
     int ExitCode = 0;
+    bool Stopped = false; // ended by the Stop command
 };
 std::string RunEndText(const TRunEnd& end);
 // The sentence added to the status bar for the entries a standalone package left out (the count, then

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -219,7 +220,8 @@ namespace {
 
 // Starts `target` in its own folder with the arguments of `parameters`; its standard error goes to
 // `errorFd` when that is not -1. 0 when nothing could be started.
-pid_t StartProgram(const std::string& target, const std::string& parameters, int errorFd) {
+pid_t StartProgram(const std::string& target, const std::string& parameters, int errorFd,
+                   bool ownGroup = false) {
     if (target.empty())
         return 0;
     // The program runs in its own folder; its path is made absolute first so that changing folder
@@ -259,7 +261,13 @@ pid_t StartProgram(const std::string& target, const std::string& parameters, int
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (ownGroup) {
+        // Its own process group, so that a stop reaches every process the program started too.
+        posix_spawnattr_setpgroup(&attr, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attr, flags);
 
     pid_t pid = 0;
     if (posix_spawn(&pid, programPath.c_str(), &actions, &attr, argv.data(), environ) != 0)
@@ -276,20 +284,27 @@ void RecordStatus(int status, TRunOutcome& outcome) {
     }
 }
 
-// Reads what is waiting in the non-blocking `fd`; false at its end (or on an error).
-bool ReadAvailable(int fd, const std::function<void(std::string_view)>& onData) {
+enum class TReadState { Drained, More, Closed };
+
+// Reads what is waiting in the non-blocking `fd`, at most about a megabyte a call so that a program that
+// writes without pause cannot keep the caller from its other duties: Drained when nothing more is
+// waiting, More when the bound was reached first, Closed at the channel's end (or on an error).
+TReadState ReadAvailable(int fd, const std::function<void(std::string_view)>& onData) {
+    constexpr std::size_t kMaxPerCall = std::size_t{1} << 20;
     char buf[65536];
-    for (;;) {
+    for (std::size_t total = 0; total < kMaxPerCall;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) {
             if (onData)
                 onData(std::string_view(buf, static_cast<std::size_t>(n)));
+            total += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? TReadState::Drained : TReadState::Closed;
     }
+    return TReadState::More;
 }
 
 } // namespace
@@ -311,12 +326,15 @@ void TSystemFunctions::RunAndWait(const std::string& target, const std::string& 
 TRunOutcome TSystemFunctions::RunAndCapture(const std::string& target, const std::string& parameters,
                                             int /*showCommand*/,
                                             const std::function<void(std::string_view)>& onError,
-                                            const std::function<void()>& whileRunning) const {
+                                            const std::function<void()>& whileRunning,
+                                            const std::function<bool()>& stopRequested) const {
+    using clock = std::chrono::steady_clock;
+    constexpr auto kGraceBeforeKill = std::chrono::seconds(2);
     TRunOutcome outcome;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return outcome;
-    const pid_t pid = StartProgram(target, parameters, fds[1]);
+    const pid_t pid = StartProgram(target, parameters, fds[1], static_cast<bool>(stopRequested));
     ::close(fds[1]);
     const int readFd = fds[0];
     if (pid <= 0) {
@@ -326,12 +344,14 @@ TRunOutcome TSystemFunctions::RunAndCapture(const std::string& target, const std
     outcome.Started = true;
     ::fcntl(readFd, F_SETFL, ::fcntl(readFd, F_GETFL) | O_NONBLOCK);
     bool open = true;
+    std::optional<clock::time_point> stopAsked;
+    bool killed = false;
     for (;;) {
         // Woken at once by new output, so a program that writes a lot never waits for the reader.
         if (open) {
             pollfd p{readFd, POLLIN, 0};
             if (::poll(&p, 1, 30) > 0)
-                open = ReadAvailable(readFd, onError);
+                open = ReadAvailable(readFd, onError) != TReadState::Closed;
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }
@@ -345,11 +365,28 @@ TRunOutcome TSystemFunctions::RunAndCapture(const std::string& target, const std
             break;
         if (whileRunning)
             whileRunning();
+        if (stopRequested) {
+            // The whole group: the program and whatever it started. First a polite request, then a kill.
+            if (!stopAsked && stopRequested()) {
+                stopAsked = clock::now();
+                outcome.Stopped = true;
+                ::kill(-pid, SIGTERM);
+            } else if (stopAsked && !killed && clock::now() - *stopAsked >= kGraceBeforeKill) {
+                killed = true;
+                ::kill(-pid, SIGKILL);
+            }
+        }
+    }
+    if (stopAsked && !killed) {
+        // The program ended; processes it started may not have: they get the kill as well.
+        ::kill(-pid, SIGKILL);
     }
     // What the program wrote just before it ended; a program it started may keep the channel open, so
-    // only what is there now is read.
-    if (open)
-        ReadAvailable(readFd, onError);
+    // only what is there now is read (bounded: the pipe holds at most a few megabytes).
+    for (int round = 0; open && round < 64; ++round) {
+        const TReadState state = ReadAvailable(readFd, onError);
+        open = state == TReadState::More;
+    }
     ::close(readFd);
     return outcome;
 }

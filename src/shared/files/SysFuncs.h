@@ -31,6 +31,8 @@ struct TRunOutcome {
     bool Exited = false;
     int ExitCode = 0;
     int Signal = 0;
+    // True when the program was ended on request (see RunAndCapture's `stopRequested`).
+    bool Stopped = false;
     // The status a shell would report: the exit code, 128 + the signal, or 127 when nothing started.
     int ShellStatus() const { return !Started ? 127 : Exited ? ExitCode : 128 + Signal; }
 };
@@ -75,9 +77,12 @@ public:
     // given each piece as it arrives, and `whileRunning` is called at least every 30 ms until the
     // program has ended (a window dispatches its events there, so it stays responsive). After the end
     // whatever the program left in the channel is read (not what a program it started goes on writing).
+    // With `stopRequested`, the program runs in a process group of its own; once the callback returns
+    // true the group is asked to end (SIGTERM), and killed (SIGKILL) when it is still there 2 s later.
     TRunOutcome RunAndCapture(const std::string& target, const std::string& parameters, int showCommand,
                               const std::function<void(std::string_view)>& onError,
-                              const std::function<void()>& whileRunning) const;
+                              const std::function<void()>& whileRunning,
+                              const std::function<bool()>& stopRequested = {}) const;
 };
 
 // The program's one object; nullptr when none exists.
