@@ -205,6 +205,9 @@ TEST_F(MegaEditorTest, TypingKeepsTheFilesOtherBytes) {
         {"one character",
          {Qt::Key_X},
          "<?php\r\n\tif ($a) {\r\n\t\techo \"a\tb\";x\r\n\t}\r\n// caf\xe9\r\n"},
+        {"enter in a tab file",
+         {Qt::Key_Return, Qt::Key_X},
+         "<?php\r\n\tif ($a) {\r\n\t\techo \"a\tb\";\r\n\t\tx\r\n\t}\r\n// caf\xe9\r\n"},
         {"tab key in a tab file",
          {Qt::Key_Tab},
          "<?php\r\n\tif ($a) {\r\n\t\techo \"a\tb\";\t\r\n\t}\r\n// caf\xe9\r\n"},
@@ -235,6 +238,20 @@ TEST_F(MegaEditorTest, TabKeyIndentsWithWhatTheFileUses) {
         ed->SetCaret(0, 0);
         QTest::keyClick(ed.get(), Qt::Key_Tab);
         EXPECT_EQ(ed->FileBytes(), saved);
+    }
+}
+
+// Ctrl+/ comments with // where the file's language has line comments, and changes nothing elsewhere.
+TEST_F(MegaEditorTest, CtrlSlashCommentsByTheFilesLanguage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a.php", "\t// x = 1;"}, {"a.js", "\t// x = 1;"}, {"a.css", "\tx = 1;"}, {"a.txt", "\tx = 1;"}};
+    ed->setFocus();
+    for (const auto& [name, line] : cases) {
+        SCOPED_TRACE(name);
+        WriteAll(Path(name), "\tx = 1;");
+        ed->OpenFile(Path(name));
+        QTest::keyClick(ed.get(), Qt::Key_Slash, Qt::ControlModifier);
+        EXPECT_EQ(ed->FileBytes(), line);
     }
 }
 

@@ -582,12 +582,26 @@ void TAdvEditorCore::CmdLineBreak(TCommandState& st) {
                 n = col - lead;
         }
     }
+    // In a file indented with tabs the new line starts with the blanks that start this one.
+    TCompactString prefix;
+    if (Options.TabChar && Options.AutoIndent) {
+        std::size_t m = 0;
+        while (m < static_cast<std::size_t>(k) && (t[m] == U' ' || t[m] == U'\t'))
+            ++m;
+        prefix = TCompactString(t.substr(0, m));
+        n = 0;
+        col = static_cast<int>(m);
+    }
     TUndoBuffer::BeginGroup(*this);
-    undo_.Add(std::make_unique<TInsertUndo>(this, caretX_, caretY_, TCompactView(U"\r\n") + Spaces(n)));
-    if (l < lines_.Count())
+    undo_.Add(std::make_unique<TInsertUndo>(this, caretX_, caretY_,
+                                            TCompactView(U"\r\n") + (prefix.empty() ? Spaces(n) : prefix)));
+    if (l < lines_.Count()) {
         lines_.SplitLineLocked(l, k, n);
-    else
+        if (!prefix.empty())
+            lines_.EditLineLocked(l + 1, 0, 0, prefix);
+    } else {
         lines_.Insert(l, {}); // no line at all yet
+    }
     const int row = lines_.FirstRow(std::min(l + 1, lines_.Count() - 1));
     TUndoBuffer::EndGroup(*this);
     RecalcMetrics();
