@@ -58,6 +58,22 @@ void TMegaEditor::SetKindColor(int kind, TColor color) {
 
 // ---- Files ------------------------------------------------------------------------------------------
 
+bool TMegaEditor::IndentedWithTabs(const TAdvLines& lines) {
+    int tabs = 0;
+    int spaces = 0;
+    const int count = lines.Count();
+    for (int i = 0; i < count; ++i) {
+        const TCompactView t = lines.LineView(i);
+        if (t.empty())
+            continue;
+        if (t[0] == U'\t')
+            ++tabs;
+        else if (t[0] == U' ' && t.find_first_not_of(U' ') != TCompactView::npos)
+            ++spaces;
+    }
+    return tabs > spaces;
+}
+
 void TMegaEditor::DropHighlighter() {
     Core().OnHighlightIndexes = nullptr;
     highlighter_.reset();
@@ -69,6 +85,8 @@ void TMegaEditor::CloseFile() {
     loading_ = true;
     Lines().Clear();
     loading_ = false;
+    Core().Options.TabChar = false;
+    Core().Options.LineComment = U"//";
     MarkAllForHighlight();
     modified_ = false;
 }
@@ -88,7 +106,8 @@ void TMegaEditor::OpenBytes(const std::string& path, std::string_view bytes) {
     CloseFile();
     loading_ = true;
     try {
-        Lines().LoadFromBytes(bytes, true);
+        // Tabs stay tab characters: a file's characters are written back as they were read.
+        Lines().LoadFromBytes(bytes, false);
     } catch (...) {
         loading_ = false;
         CloseFile();
@@ -96,7 +115,11 @@ void TMegaEditor::OpenBytes(const std::string& path, std::string_view bytes) {
     }
     loading_ = false;
     firstEdited_ = -1;
-    if (const std::optional<THighlightMode> mode = HighlightModeForFile(path)) {
+    Core().Options.TabChar = IndentedWithTabs(Lines());
+    // Line comments: // in PHP, HTML with scripts and JavaScript; CSS and plain text have none.
+    const std::optional<THighlightMode> mode = HighlightModeForFile(path);
+    Core().Options.LineComment = mode && *mode != THighlightMode::Css ? U"//" : U"";
+    if (mode) {
         highlighter_ = std::make_unique<TPHPHighLight>(document_, *mode);
         Core().OnHighlightIndexes = [this](TAdvEditorCore&, std::u32string_view text,
                                            TLineIndexAttrs& indexes,
@@ -180,7 +203,7 @@ bool TMegaEditor::IsEditingCommand(int command) {
     if (command >= ecLineBreak && command <= ecRedo)
         return command != ecToggleMode && command != ecCopy;
     return command == ecCompleteIdentifier || command == ecCompleteTemplate || command == ecPlayMacro ||
-           command == ecDeleteWordLeft;
+           command == ecDeleteWordLeft || command == ecDuplicateLine || command == ecToggleComment;
 }
 
 void TMegaEditor::ExecuteCommand(int command) {

@@ -5,7 +5,8 @@
 //
 // A file's bytes come in through the text codec (undecodable bytes are kept as raw bytes) and go out
 // with the file's own line break and its own final line break, so saving an unedited file gives back
-// its bytes. Tabs in a file become spaces when it is opened, as everywhere in this editor. Saving
+// its bytes. Tabs stay tab characters (each takes one cell on the screen); the Tab key puts in a tab
+// in a file whose indented lines mostly start with a tab, spaces otherwise. Saving
 // writes a temporary file that replaces the file in one step: a failed save leaves the file as it was
 // and the text in the editor.
 
@@ -74,6 +75,8 @@ public:
 
     // Whether a command changes the text (what a read-only editor refuses).
     static bool IsEditingCommand(int command);
+    // Whether more indented lines start with a tab than with a space.
+    static bool IndentedWithTabs(const TAdvLines& lines);
 
 private:
     // The editor's lines as the highlighter reads them.

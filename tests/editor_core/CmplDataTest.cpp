@@ -5,6 +5,7 @@
 #include "editor/completion/Completion.h"
 #include "editor/completion/CompletionData.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -105,6 +106,27 @@ TEST(CmplDataTest, SourcesInOrderFirstDescriptionWinsSortedIgnoringCase) {
     EXPECT_EQ(got, (std::vector<std::string>{"$alpha\tvariable $alpha  (a.php)", "$x\tvariable $x  (b.php)",
                                              "$Zeta\tvariable $Zeta  (a.php)", "Beta\tBeta()  (a.php)",
                                              "strlen2\tstrlen2()  (a.php)"}));
+}
+
+// The list offers the project's words first, then the PHP keywords, then the engine's functions.
+TEST(CmplDataTest, ProjectWordsThenKeywordsThenEngineFunctions) {
+    const auto c = CollectIdentifiers(
+        {TIdentifierSource::PhpSource("<?php function printAll() {}", "a.php"), TIdentifierSource::Engine()});
+    std::vector<std::string> names;
+    for (const TCompactString& s : c.Identifiers(U"\t")) {
+        const std::string u = U8(s);
+        names.push_back(u.substr(0, u.find('\t')));
+    }
+    const auto at = [&names](const std::string& name) {
+        return std::find(names.begin(), names.end(), name) - names.begin();
+    };
+    for (const char* keyword : {"function", "class", "print", "array", "int", "foreach"})
+        EXPECT_LT(at(keyword), static_cast<long>(names.size())) << keyword;
+    EXPECT_LT(at("printAll"), at("print"));
+    EXPECT_LT(at("print"), at("printf"));
+    EXPECT_LT(at("function"), at("function_exists"));
+    EXPECT_LT(at("strlen"), static_cast<long>(names.size()));
+    EXPECT_LT(at("yield"), at("abs")); // every keyword before every function
 }
 
 TEST_F(EditorTest, StockTemplatesExpandThroughTheEngine) {

@@ -103,7 +103,7 @@ TEST_F(CompletionTest, DisabledWithListsStillOpensNothing) {
     EXPECT_EQ(Text(), "print fe");
 }
 
-TEST_F(CompletionTest, TypingAndWaitingOpensTheListASpaceInsertsTheEntry) {
+TEST_F(CompletionTest, TypingAndWaitingOpensTheListOnlyEnterOrTabInsert) {
     cmpl.Enabled = true;
     cmpl.SetIdentifiers({U"echo=echo a string", U"print=print a line of text"});
     Type("pri");
@@ -111,21 +111,69 @@ TEST_F(CompletionTest, TypingAndWaitingOpensTheListASpaceInsertsTheEntry) {
     EXPECT_EQ(list.TimerMs, 800);
     Wait();
     ASSERT_TRUE(cmpl.Visible());
-    EXPECT_EQ(cmpl.SelectedIndex(), 1);
-    EXPECT_EQ(U8(cmpl.Field(cmpl.Items()[1], 1)), "print a line of text");
+    EXPECT_TRUE(cmpl.AutoOpened());
+    ASSERT_EQ(cmpl.Items().size(), 1u); // only what matches the word
+    EXPECT_EQ(cmpl.SelectedIndex(), 0);
+    EXPECT_EQ(U8(cmpl.Field(cmpl.Items()[0], 1)), "print a line of text");
+    // Any other character closes the list and is typed as usual (a mended fault: a space took the
+    // entry, so that "function" became "function_exists").
     Type(" ");
     EXPECT_FALSE(cmpl.Visible());
     EXPECT_FALSE(list.Shown);
-    EXPECT_EQ(Text(), "print ");
-    EXPECT_EQ(ed.Caret(), (TCellPos{6, 0}));
-    // The space first, then the completion, each undone as one step.
-    ed.Undo();
-    EXPECT_EQ(Text(), "print");
-    ed.Undo();
-    EXPECT_EQ(Text(), "pri");
-    EXPECT_EQ(ed.Caret(), (TCellPos{3, 0}));
-    ed.Redo();
-    EXPECT_EQ(Text(), "print");
+    EXPECT_EQ(Text(), "pri ");
+    for (std::uint16_t key : {vk::Return, vk::Tab}) {
+        SCOPED_TRACE(key);
+        ed.Lines().SetTextStr(U"");
+        Type("pri");
+        Wait();
+        ASSERT_TRUE(cmpl.Visible());
+        EXPECT_TRUE(cmpl.HandleKey(key));
+        EXPECT_FALSE(cmpl.Visible());
+        EXPECT_EQ(Text(), "print");
+        EXPECT_EQ(ed.Caret(), (TCellPos{5, 0}));
+        // The completion is undone as one step.
+        ed.Undo();
+        EXPECT_EQ(Text(), "pri");
+        ed.Redo();
+        EXPECT_EQ(Text(), "print");
+    }
+}
+
+TEST_F(CompletionTest, ListHoldsPrefixMatchesThenCharactersInOrderExactMatchSelected) {
+    cmpl.Enabled = true;
+    cmpl.SetIdentifiers({U"$index=", U"print_r=", U"print=", U"Printer=", U"sprintf=", U"pi=", U"explode="});
+    const struct {
+        const char* typed;
+        std::vector<std::string> items;
+        const char* selected;
+    } cases[] = {
+        {"print", {"print_r", "print", "Printer", "sprintf"}, "print"},
+        {"PRI", {"print_r", "print", "Printer", "sprintf"}, "print_r"},
+        {"pi", {"pi", "print_r", "print", "Printer", "sprintf"}, "pi"},
+        {"$i", {"$index"}, "$index"},
+        {"xpl", {"explode"}, "explode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ed.Lines().SetTextStr(U"");
+        Type(std::string(c.typed) + "!");
+        ed.ExecuteCommand(ecBackspace);
+        cmpl.Popup(0, true);
+        ASSERT_TRUE(cmpl.Visible());
+        std::vector<std::string> got;
+        for (const TCompactString& item : cmpl.Items())
+            got.push_back(U8(cmpl.Field(item, 0)));
+        EXPECT_EQ(got, c.items);
+        ASSERT_GE(cmpl.SelectedIndex(), 0);
+        EXPECT_EQ(got[static_cast<std::size_t>(cmpl.SelectedIndex())], c.selected);
+        cmpl.Close(false);
+    }
+    // Ctrl+Space with a single match puts it in at once.
+    ed.Lines().SetTextStr(U"");
+    Type("xpl");
+    ed.ExecuteCommand(ecCompleteIdentifier);
+    EXPECT_FALSE(cmpl.Visible());
+    EXPECT_EQ(Text(), "explode");
 }
 
 TEST_F(CompletionTest, TimerDoesNotOpenForNoMatchOrExactMatch) {
@@ -145,20 +193,26 @@ TEST_F(CompletionTest, TimerDoesNotOpenForNoMatchOrExactMatch) {
 TEST_F(CompletionTest, WordCharactersRematchOthersCloseInsertingBackspaceRematches) {
     cmpl.Enabled = true;
     cmpl.SetIdentifiers({U"pack=pack", U"print=print", U"private=private", U"ÿber=ÿber"});
+    const auto selected = [this] {
+        const int i = cmpl.SelectedIndex();
+        return i < 0 ? std::string() : U8(cmpl.Field(cmpl.Items()[static_cast<std::size_t>(i)], 0));
+    };
     Type("p");
     ed.ExecuteCommand(ecCompleteIdentifier);
     ASSERT_TRUE(cmpl.Visible());
-    EXPECT_EQ(cmpl.SelectedIndex(), 0);
+    EXPECT_EQ(selected(), "pack");
     Type("ri");
-    EXPECT_EQ(cmpl.SelectedIndex(), 1);
+    EXPECT_EQ(selected(), "print");
     Type("v");
-    EXPECT_EQ(cmpl.SelectedIndex(), 2);
+    EXPECT_EQ(selected(), "private");
     Type("q");
-    EXPECT_EQ(cmpl.SelectedIndex(), -1);
+    EXPECT_EQ(selected(), "");
+    EXPECT_TRUE(cmpl.Visible()); // a list that was asked for stays
     ed.ExecuteCommand(ecBackspace);
     view.CompletionNotifyChar(8);
-    EXPECT_EQ(cmpl.SelectedIndex(), 2);
+    EXPECT_EQ(selected(), "private");
     EXPECT_TRUE(cmpl.Visible());
+    // A list that was asked for takes the entry with another character.
     Type("(");
     EXPECT_EQ(Text(), "private(");
 }
@@ -250,11 +304,10 @@ TEST_F(CompletionTest, CaretInsideAWordReplacesTheWholeWord) {
     cmpl.SetIdentifiers({U"$counter=$counter"});
     ed.Lines().SetTextStr(U"x = $coXX + 1");
     ed.SetCaret(7, 0);
-    ed.ExecuteCommand(ecCompleteIdentifier);
     EXPECT_EQ(U8(cmpl.CaretWord()), "$coXX");
-    EXPECT_EQ(cmpl.SelectedIndex(), -1);
-    cmpl.HandleKey(vk::Down);
-    cmpl.HandleKey(vk::Return);
+    EXPECT_EQ(U8(cmpl.TypedWord()), "$co");
+    ed.ExecuteCommand(ecCompleteIdentifier); // the only match goes in at once
+    EXPECT_FALSE(cmpl.Visible());
     EXPECT_EQ(Text(), "x = $counter + 1");
     EXPECT_EQ(ed.Caret(), (TCellPos{12, 0}));
 }
@@ -318,7 +371,7 @@ TEST_F(CompletionTest, ListPlacementBelowOrAboveTheCaret) {
 
 TEST_F(CompletionTest, WordCharactersAreEveryLetterAndDigit) {
     cmpl.Enabled = true;
-    cmpl.SetIdentifiers({U"счётчик=счётчик", U"变量=变量"});
+    cmpl.SetIdentifiers({U"счётчик=счётчик", U"счёт=счёт", U"变量=变量"});
     Type("сч");
     ed.ExecuteCommand(ecCompleteIdentifier);
     EXPECT_EQ(cmpl.SelectedIndex(), 0);

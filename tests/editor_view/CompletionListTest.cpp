@@ -72,19 +72,52 @@ TEST_F(CompletionListTest, DelayOpensTheListUnderTheCaretWithTheDescription) {
     ASSERT_TRUE(WaitFor([&] { return List().isVisible(); }));
     QTest::qWait(30); // showing it took no focus away: it stays
     ASSERT_TRUE(List().isVisible());
-    EXPECT_EQ(List().CurrentRow(), 1);
-    EXPECT_EQ(List().model()->index(1, 0).data().toString(), QString("print a line of text"));
+    EXPECT_EQ(List().CurrentRow(), 0);
+    EXPECT_EQ(List().model()->index(0, 0).data().toString(), QString("print a line of text"));
     // Under the caret cell, not a child of the editor, and the editor keeps the focus.
     const QRect cell = ed->CellRect(ed->CaretX(), ed->CaretY());
     const QPoint below = ed->viewport()->mapToGlobal(QPoint(cell.left(), cell.top() + ed->LineHeight()));
     EXPECT_EQ(List().geometry().top(), below.y() - List().frameWidth());
     EXPECT_EQ(List().geometry().left(), below.x() - 2 * List().frameWidth());
-    EXPECT_EQ(List().height(), 2 * Engine().ItemHeight + 2);
+    EXPECT_EQ(List().height(), Engine().ItemHeight + 2); // the one entry that matches
     EXPECT_TRUE(List().isWindow());
     EXPECT_TRUE(ed->hasFocus());
-    Keys(" ");
+    QTest::keyClick(ed.get(), Qt::Key_Tab);
     EXPECT_FALSE(List().isVisible());
-    EXPECT_EQ(Line(0), "print ");
+    EXPECT_EQ(Line(0), "print");
+}
+
+// A list the delay timer opened inserts only on Enter or Tab; other keys close it and type as usual.
+// The list offers the PHP keywords, and the project's words before the engine's functions.
+TEST_F(CompletionListTest, TimerListInsertsOnlyOnEnterOrTab) {
+    SetupPhpCompletion(*ed, {TIdentifierSource::PhpSource(
+                                 "<?php $items = []; $index = 0; function printAll() {}", "Main.php"),
+                             TIdentifierSource::Engine()});
+    Engine().Interval = 20;
+    const struct {
+        const char* before; // typed, then the list opens
+        Qt::Key key;        // pressed while the list is shown
+        const char* after;  // typed then
+        const char* line;
+    } cases[] = {
+        {"functio", Qt::Key_N, " ", "function "}, {"functio", Qt::Key_Return, "", "function"},
+        {"cla", Qt::Key_Space, "", "cla "},       {"cla", Qt::Key_Tab, " A", "class A"},
+        {"prin", Qt::Key_T, "(", "print("},       {"prin", Qt::Key_Return, "", "printAll"},
+        {"arra", Qt::Key_Y, "(", "array("},       {"$i", Qt::Key_Space, "= 1;", "$i = 1;"},
+        {"in", Qt::Key_T, " $x", "int $x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " " + std::to_string(c.key));
+        ed->Lines().SetTextStr(U"");
+        ed->SetCaret(0, 0);
+        Keys(c.before);
+        ASSERT_TRUE(WaitFor([&] { return List().isVisible(); }));
+        QTest::keyClick(ed.get(), c.key);
+        Keys(c.after);
+        EXPECT_FALSE(List().isVisible());
+        EXPECT_EQ(Line(0), c.line);
+        Engine().Close(false);
+    }
 }
 
 TEST_F(CompletionListTest, KeysMoveInTheListEnterInsertsEscapeCloses) {
@@ -103,13 +136,14 @@ TEST_F(CompletionListTest, KeysMoveInTheListEnterInsertsEscapeCloses) {
     EXPECT_FALSE(List().isVisible());
     EXPECT_EQ(Line(0), "beta");
     EXPECT_EQ(ed->Lines().Count(), 1); // Enter did not break the line
+    Keys(" ");
     QTest::keyClick(ed.get(), Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(List().isVisible());
     QTest::keyClick(ed.get(), Qt::Key_PageDown);
     EXPECT_EQ(List().CurrentRow(), 3);
     QTest::keyClick(ed.get(), Qt::Key_Escape);
     EXPECT_FALSE(List().isVisible());
-    EXPECT_EQ(Line(0), "beta");
+    EXPECT_EQ(Line(0), "beta ");
 }
 
 TEST_F(CompletionListTest, MouseReleaseOverTheListInsertsElsewhereCloses) {

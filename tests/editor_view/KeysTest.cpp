@@ -27,7 +27,6 @@ TEST(KeyboardTest, DefaultMapAnswersEveryBinding) {
         {vk::End, C | S, ecSelEditorBottom},
         {vk::Left, C, ecWordLeft},
         {vk::Right, C | S, ecSelWordRight},
-        {vk::Prior, C, ecEditorTop},
         {vk::Home, C, ecEditorTop},
         {vk::End, C, ecEditorBottom},
         {vk::Next, S, ecSelPageDown},
@@ -48,13 +47,20 @@ TEST(KeyboardTest, DefaultMapAnswersEveryBinding) {
         {'V', C, ecPaste},
         {'Z', C, ecUndo},
         {'T', C, ecDeleteWord},
-        {'N', C, ecLineBreak},
-        {'Y', C, ecDeleteLine},
+        {'Y', C, ecRedo},
         {'Z', C | S, ecRedo},
-        // Not bound: the shift set must match exactly; Shift+Tab and Ctrl+A have no key.
+        {'A', C, ecSelectAll},
+        {'D', C, ecDuplicateLine},
+        {vk::OemSlash, C, ecToggleComment},
+        // Not bound: the shift set must match exactly; Shift+Tab has no key. Ctrl+N, Ctrl+Page Up/Down
+        // and Ctrl+Tab belong to the host window.
         {vk::Left, C | A, 0},
         {vk::Tab, S, 0},
-        {'A', C, 0},
+        {'N', C, 0},
+        {vk::Prior, C, 0},
+        {vk::Next, C, 0},
+        {vk::Tab, C, 0},
+        {vk::Tab, C | S, 0},
         {'A', 0, 0},
         {vk::Delete, C | S, 0},
     };

@@ -91,8 +91,9 @@ TEST_F(MegaEditorTest, FilesComeBackAsTheyWereExceptForTheEdits) {
         {"LF file", "a.php", "a\nb\n", "", "a\nb\n", true},
         {"LF file edited", "a.php", "a\nb\n", "x", "a\nbx\n", true},
         {"CR file", "a.inc", "a\rb", "", "a\rb", true},
-        // Tabs become four spaces each when the file is opened (the editor's design).
-        {"tabs expanded", "a.php", "\tx\ty\r\n", "", "    x    y\r\n", true},
+        // Tabs stay tabs (a mended fault: opening a file turned every tab into spaces).
+        {"tabs kept", "a.php", "\tx\ty\r\n", "", "\tx\ty\r\n", true},
+        {"tabs kept when edited", "a.php", "\tx\ty\r\n", "z", "\tx\tyz\r\n", true},
         // Bytes that are not UTF-8, NUL and a lone CR in a CR LF file survive.
         {"invalid UTF-8", "a.php", "caf\xe9 \xff\xfe\xc3\r\nok", "", "caf\xe9 \xff\xfe\xc3\r\nok", true},
         {"NUL and lone CR", "a.txt", std::string("a\0b\rc\r\nd", 8), "", std::string("a\0b\rc\r\nd", 8),
@@ -151,8 +152,8 @@ TEST_F(MegaEditorTest, ExtensionPicksTheHighlighterMode) {
 }
 
 TEST_F(MegaEditorTest, AnyBytesSurviveOpeningAndSaving) {
-    // Random bytes: invalid and cut-off UTF-8, NUL, CR and LF in every mix (no TAB: tabs become
-    // spaces by design), plus valid multi-byte characters.
+    // Random bytes: invalid and cut-off UTF-8, NUL, CR, LF and TAB in every mix, plus valid
+    // multi-byte characters.
     std::mt19937 rng(11);
     const std::string pieces[] = {"\r\n",
                                   "\n",
@@ -165,6 +166,7 @@ TEST_F(MegaEditorTest, AnyBytesSurviveOpeningAndSaving) {
                                   "\xed\xa0\x80",
                                   "\xf4\x90\x80\x80",
                                   "a",
+                                  "\t",
                                   " "};
     const std::string path = Path("random.php");
     for (int round = 0; round < 200; ++round) {
@@ -172,13 +174,10 @@ TEST_F(MegaEditorTest, AnyBytesSurviveOpeningAndSaving) {
         const int n = static_cast<int>(rng() % 40);
         for (int i = 0; i < n; ++i) {
             if (rng() % 3 == 0)
-                bytes += static_cast<char>(rng() % 256 == 9 ? 'x' : rng() % 256);
+                bytes += static_cast<char>(rng() % 256);
             else
                 bytes += pieces[rng() % std::size(pieces)];
         }
-        for (char& c : bytes)
-            if (c == '\t')
-                c = 'x';
         WriteAll(path, bytes);
         ed->OpenFile(path);
         ASSERT_EQ(ed->FileBytes(), bytes) << "round " << round;
@@ -187,6 +186,72 @@ TEST_F(MegaEditorTest, AnyBytesSurviveOpeningAndSaving) {
             ed->SaveFile();
             ASSERT_EQ(ReadAll(path), bytes) << "round " << round;
         }
+    }
+}
+
+// Real key presses on a file with tabs (one inside a string), CR LF and bytes that are not UTF-8: typing
+// and taking it back leaves the bytes as they were; one typed character changes only itself.
+TEST_F(MegaEditorTest, TypingKeepsTheFilesOtherBytes) {
+    const std::string file = "<?php\r\n\tif ($a) {\r\n\t\techo \"a\tb\";\r\n\t}\r\n// caf\xe9\r\n";
+    const std::string path = Path("tabs.php");
+    ed->setFocus();
+    struct KeyCase {
+        const char* name;
+        std::vector<Qt::Key> keys;
+        std::string saved;
+    };
+    const KeyCase cases[] = {
+        {"x then backspace", {Qt::Key_X, Qt::Key_Backspace}, file},
+        {"one character",
+         {Qt::Key_X},
+         "<?php\r\n\tif ($a) {\r\n\t\techo \"a\tb\";x\r\n\t}\r\n// caf\xe9\r\n"},
+        {"enter in a tab file",
+         {Qt::Key_Return, Qt::Key_X},
+         "<?php\r\n\tif ($a) {\r\n\t\techo \"a\tb\";\r\n\t\tx\r\n\t}\r\n// caf\xe9\r\n"},
+        {"tab key in a tab file",
+         {Qt::Key_Tab},
+         "<?php\r\n\tif ($a) {\r\n\t\techo \"a\tb\";\t\r\n\t}\r\n// caf\xe9\r\n"},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(path, file);
+        ed->OpenFile(path);
+        ed->SetCaret(ed->Lines().LineLength(2), 2); // after the echo line's ';'
+        for (Qt::Key k : c.keys)
+            QTest::keyClick(ed.get(), k);
+        ed->SaveFile();
+        EXPECT_EQ(ReadAll(path), c.saved);
+    }
+}
+
+TEST_F(MegaEditorTest, TabKeyIndentsWithWhatTheFileUses) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "    "},                                     // a new file: spaces
+        {"a\r\n  b\r\n", "    a\r\n  b\r\n"},             // indented with spaces
+        {"a\r\n\tb\r\n\tc\r\n", "\ta\r\n\tb\r\n\tc\r\n"}, // indented with tabs
+    };
+    ed->setFocus();
+    for (const auto& [file, saved] : cases) {
+        SCOPED_TRACE(file);
+        WriteAll(Path("t.php"), file);
+        ed->OpenFile(Path("t.php"));
+        ed->SetCaret(0, 0);
+        QTest::keyClick(ed.get(), Qt::Key_Tab);
+        EXPECT_EQ(ed->FileBytes(), saved);
+    }
+}
+
+// Ctrl+/ comments with // where the file's language has line comments, and changes nothing elsewhere.
+TEST_F(MegaEditorTest, CtrlSlashCommentsByTheFilesLanguage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a.php", "\t// x = 1;"}, {"a.js", "\t// x = 1;"}, {"a.css", "\tx = 1;"}, {"a.txt", "\tx = 1;"}};
+    ed->setFocus();
+    for (const auto& [name, line] : cases) {
+        SCOPED_TRACE(name);
+        WriteAll(Path(name), "\tx = 1;");
+        ed->OpenFile(Path(name));
+        QTest::keyClick(ed.get(), Qt::Key_Slash, Qt::ControlModifier);
+        EXPECT_EQ(ed->FileBytes(), line);
     }
 }
 

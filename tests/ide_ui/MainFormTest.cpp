@@ -259,6 +259,53 @@ TEST_F(MainForm, EditorKeepsItsPlacePerFileAndSavesEdits) {
     EXPECT_EQ(editor->CaretX(), 4);
 }
 
+// The window's shortcuts win over the editor's keys: Ctrl+N is New Project (not a line break), and
+// Ctrl+Page Up/Down, Ctrl+Tab and Ctrl+Shift+Tab step through the tabs from the editor too.
+TEST_F(MainForm, WindowShortcutsWinOverTheEditor) {
+    const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php", "MainWnd.php"});
+    TMainForm& form = Start(file);
+    form.show();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(form.SelectTab("Main.php"));
+    form.TabChange();
+    TMegaEditor* editor = form.SourcePage()->Editor();
+    editor->setFocus();
+    const std::string text = form.SourcePage()->Text();
+
+    QAction* newProject = form.Action("aNew");
+    ASSERT_NE(newProject, nullptr);
+    QObject::disconnect(newProject, &QAction::triggered, nullptr, nullptr); // no dialog in the test
+    int newProjects = 0;
+    QObject::connect(newProject, &QAction::triggered, [&newProjects] { ++newProjects; });
+    QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(newProjects, 1);
+    EXPECT_EQ(form.SourcePage()->Text(), text);
+
+    const auto current = [&form] { return form.Tabs()->tabText(form.Tabs()->currentIndex()).toStdString(); };
+    const auto press = [&form](Qt::Key key, Qt::KeyboardModifiers mods) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &form, key, mods);
+    };
+    const Qt::KeyboardModifiers C = Qt::ControlModifier, CS = Qt::ControlModifier | Qt::ShiftModifier;
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* tab;
+    } steps[] = {
+        {Qt::Key_PageDown, C, "MainWnd"}, {Qt::Key_PageUp, C, "Main.php"},
+        {Qt::Key_Tab, C, "MainWnd"},      {Qt::Key_Tab, C, "MainWnd.php"},
+        {Qt::Key_Tab, C, "Projects"},     {Qt::Key_Backtab, CS, "MainWnd.php"},
+        {Qt::Key_PageUp, C, "MainWnd"},   {Qt::Key_Backtab, CS, "Main.php"},
+    };
+    for (const auto& step : steps) {
+        press(step.key, step.mods);
+        EXPECT_EQ(current(), step.tab);
+    }
+    EXPECT_EQ(form.PageIndex(), mainrules::kSourcePage);
+    EXPECT_EQ(form.SourcePage()->Text(), text);
+}
+
 TEST_F(MainForm, AFailedEditorSaveIsReportedAndTheTextKept) {
     const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php", "MainWnd.php"});
     TMainForm& form = Start(file);

@@ -27,6 +27,15 @@ bool EqualNoCase(TCompactView a, TCompactView b) {
     return a.size() == b.size() && StartsWithNoCase(a, b);
 }
 
+// Whether the characters of w occur in s in their order (not necessarily side by side), ignoring case.
+bool ContainsInOrderNoCase(TCompactView s, TCompactView w) {
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < s.size() && j < w.size(); ++i)
+        if (s[i] == w[j] || UniToLower(s[i]) == UniToLower(w[j]))
+            ++j;
+    return j == w.size();
+}
+
 // Raises the editor's update lock for a scope (repainting once at the end).
 class TUpdateScope {
 public:
@@ -167,9 +176,56 @@ TCompactString TCompletion::CaretWord() const {
     return WordBefore(lines.LineView(lc.Line), lc.Col);
 }
 
+TCompactString TCompletion::TypedWord() const {
+    const TAdvLines& lines = editor_.Lines();
+    if (lines.Count() == 0 || editor_.CaretY() < 0 || editor_.CaretY() >= lines.TotalRows())
+        return {};
+    const TLineCol lc = lines.RowColToLineCol(editor_.CaretX(), editor_.CaretY());
+    const TCompactView t = lines.LineView(lc.Line);
+    const auto col = std::min(static_cast<std::size_t>(std::max(lc.Col, 0)), t.size());
+    std::size_t from = col;
+    while (from > 0 && !IsDelimiter(t[from - 1]))
+        --from;
+    return TCompactString(t.substr(from, col - from));
+}
+
+void TCompletion::FilterIdentifiers() {
+    const TCompactString w = TypedWord();
+    selectedIndex_ = -1;
+    exact_ = false;
+    prefixMatches_ = 0;
+    if (w.empty()) {
+        items_ = identifiers_;
+        return;
+    }
+    // The entries whose name begins with the word, in the list's order, then those that hold its
+    // characters in order; the exact match is selected, else the first entry.
+    items_.clear();
+    std::vector<const TCompactString*> inOrder;
+    const TCompactView sep = Separator;
+    for (const TCompactString& item : identifiers_) {
+        const TCompactView v = item;
+        const TCompactView name = sep.empty() ? v : v.substr(0, v.find(sep));
+        if (StartsWithNoCase(name, w)) {
+            if (!exact_ && name.size() == w.size()) {
+                exact_ = true;
+                selectedIndex_ = static_cast<int>(items_.size());
+            }
+            items_.push_back(item);
+        } else if (ContainsInOrderNoCase(name, w)) {
+            inOrder.push_back(&item);
+        }
+    }
+    prefixMatches_ = static_cast<int>(items_.size());
+    for (const TCompactString* item : inOrder)
+        items_.push_back(*item);
+    if (selectedIndex_ < 0 && !items_.empty())
+        selectedIndex_ = 0;
+}
+
 void TCompletion::BuildItems() {
     if (mode_ == 0) {
-        items_ = identifiers_;
+        FilterIdentifiers();
         return;
     }
     const TCompactString w = CaretWord();
@@ -182,6 +238,10 @@ void TCompletion::BuildItems() {
 }
 
 void TCompletion::Match() {
+    if (mode_ == 0) {
+        FilterIdentifiers();
+        return;
+    }
     const TCompactString w = CaretWord();
     selectedIndex_ = -1;
     exact_ = false;
@@ -200,12 +260,15 @@ void TCompletion::Popup(int mode, bool forced) {
     Close(false);
     mode_ = mode;
     BuildItems();
-    Match();
+    if (mode_ != 0)
+        Match();
     if (items_.empty())
         return;
-    if (!forced && (selectedIndex_ < 0 || exact_))
+    // The delay timer opens the list only for entries that begin with the word and are not the word.
+    if (!forced && (selectedIndex_ < 0 || exact_ || (mode_ == 0 && prefixMatches_ == 0)))
         return;
     visible_ = true;
+    autoOpened_ = !forced;
     if (list_)
         list_->Open(selectedIndex_);
 }
@@ -216,6 +279,14 @@ void TCompletion::Show(int mode) {
     if (visible_)
         Close(false);
     if (mode == 0) {
+        // A single entry that matches the typed word goes in at once.
+        mode_ = 0;
+        FilterIdentifiers();
+        if (items_.size() == 1 && !TypedWord().empty()) {
+            if (!exact_ || CaretWord() != TypedWord()) // the word already in full changes nothing
+                Complete(Field(items_.front(), 0));
+            return;
+        }
         Popup(0, true);
         return;
     }
@@ -235,6 +306,7 @@ void TCompletion::Close(bool insert) {
     if (wasVisible && list_)
         selectedIndex_ = list_->CurrentRow();
     visible_ = false;
+    autoOpened_ = false;
     if (list_) {
         if (wasVisible)
             list_->Hide();
@@ -256,10 +328,20 @@ void TCompletion::NotifyChar(char32_t ch) {
     if (visible_) {
         if (IsCompletionWordChar(ch)) {
             Match();
-            if (list_)
-                list_->SetCurrentRow(selectedIndex_);
+            if (mode_ == 0 && autoOpened_ && (items_.empty() || (exact_ && items_.size() == 1))) {
+                Close(false); // nothing more to offer
+                return;
+            }
+            if (list_) {
+                if (mode_ == 0)
+                    list_->Open(selectedIndex_); // the rows changed with the word
+                else
+                    list_->SetCurrentRow(selectedIndex_);
+            }
         } else {
-            Close(true);
+            // A list that opened by itself never takes a typed character as a choice: only Enter and
+            // Tab insert from it.
+            Close(!autoOpened_);
         }
     } else if (Enabled && list_) {
         list_->StartTimer(Interval);
@@ -282,6 +364,7 @@ bool TCompletion::HandleKey(std::uint16_t key) {
     int row = cur;
     switch (key) {
     case vk::Return:
+    case vk::Tab:
         Close(true);
         return true;
     case vk::Escape:

@@ -90,12 +90,14 @@ public:
 
     // ---- Operations ------------------------------------------------------------------------------
     // A typed character (8 for Backspace): while visible a word character re-matches and any other
-    // closes the list inserting the chosen entry; else, when Enabled, the delay timer starts.
+    // closes the list, inserting the chosen entry when the list was asked for (a list the delay timer
+    // opened inserts only on Enter or Tab); else, when Enabled, the delay timer starts.
     void NotifyChar(char32_t ch);
-    // A key (virtual-key code) while the list is visible: Enter closes inserting, Escape closes without
-    // inserting, PgUp, PgDn, Up and Down move in the list. Returns whether the key was consumed.
+    // A key (virtual-key code) while the list is visible: Enter and Tab close inserting, Escape closes
+    // without inserting, PgUp, PgDn, Up and Down move in the list. Returns whether the key was consumed.
     bool HandleKey(std::uint16_t key);
-    // The completion commands (only when Enabled): mode 0 opens the identifier list, mode 1 expands
+    // The completion commands (only when Enabled): mode 0 opens the identifier list (or inserts the
+    // only entry that matches the typed word), mode 1 expands
     // the template whose name the word before the caret is, or opens the template list.
     void Show(int mode);
     // Hides the list and stops the timer; when inserting and a row is selected, completes with it.
@@ -114,12 +116,19 @@ public:
     // The word before the caret (empty with no lines) and the exact-match test of the last Match.
     TCompactString CaretWord() const;
     bool ExactMatch() const { return exact_; }
+    // The part of the caret's word before the caret, what the identifier list is matched against.
+    TCompactString TypedWord() const;
+    // Whether the list on show was opened by the delay timer (not asked for).
+    bool AutoOpened() const { return autoOpened_; }
     // Opens the list: build the items, match, and show unless there is nothing to show.
     void Popup(int mode, bool forced);
 
 private:
     void BuildItems();
     void Match();
+    // The identifier list's items for the typed word: entries beginning with it, then entries holding
+    // its characters in order; the exact match selected, else the first entry.
+    void FilterIdentifiers();
 
     TAdvEditorCore& editor_;
     ICompletionList* list_;
@@ -130,5 +139,7 @@ private:
     bool visible_ = false;
     int selectedIndex_ = -1;
     bool exact_ = false;
+    bool autoOpened_ = false;
+    int prefixMatches_ = 0;   // items that begin with the typed word (identifier list)
     bool completing_ = false; // guards against re-entry while the text changes
 };

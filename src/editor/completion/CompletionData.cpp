@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <tuple>
 
 namespace {
 
@@ -240,10 +241,29 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 } // namespace
 
-void TIdentifierCollector::Add(std::string name, std::string description) {
+void TIdentifierCollector::Add(std::string name, std::string description, TEntryRank rank) {
     if (name.empty() || !names_.insert(name).second)
         return;
-    entries_.push_back({std::move(name), std::move(description)});
+    entries_.push_back({std::move(name), std::move(description), rank});
+}
+
+void TIdentifierCollector::AddKeywords() {
+    static constexpr const char* kKeywords[] = {
+        "abstract",     "and",     "array",      "as",        "break",        "callable",   "case",
+        "catch",        "class",   "clone",      "const",     "continue",     "declare",    "default",
+        "do",           "echo",    "else",       "elseif",    "empty",        "enddeclare", "endfor",
+        "endforeach",   "endif",   "endswitch",  "endwhile",  "enum",         "extends",    "false",
+        "final",        "finally", "fn",         "for",       "foreach",      "function",   "global",
+        "goto",         "if",      "implements", "include",   "include_once", "instanceof", "insteadof",
+        "interface",    "isset",   "list",       "match",     "namespace",    "new",        "null",
+        "or",           "print",   "private",    "protected", "public",       "readonly",   "require",
+        "require_once", "return",  "static",     "switch",    "throw",        "trait",      "true",
+        "try",          "unset",   "use",        "var",       "while",        "xor",        "yield",
+        "bool",         "int",     "float",      "string",    "object",       "mixed",      "void",
+        "iterable",     "never",   "self",       "parent",
+    };
+    for (const char* k : kKeywords)
+        Add(k, "keyword", TEntryRank::Keyword);
 }
 
 void TIdentifierCollector::Clear() {
@@ -422,6 +442,7 @@ void TIdentifierCollector::AddWindowDescription(std::string_view xml, std::strin
 }
 
 void TIdentifierCollector::AddEngineFunctions() {
+    AddKeywords();
     const auto text = FindWordResource("PHPFuncs");
     if (!text)
         return;
@@ -435,7 +456,7 @@ void TIdentifierCollector::AddEngineFunctions() {
         const std::size_t tab = line.find('\t');
         if (tab == std::string_view::npos || tab == 0)
             continue;
-        Add(std::string(line.substr(0, tab)), std::string(line.substr(tab + 1)));
+        Add(std::string(line.substr(0, tab)), std::string(line.substr(tab + 1)), TEntryRank::Engine);
     }
 }
 
@@ -448,23 +469,23 @@ std::vector<TCompactString> TIdentifierCollector::Identifiers(TCompactView separ
         s.append(TCompactString::FromUtf8(e.Description));
         out.push_back(std::move(s));
     }
-    // Sorted ignoring case (a '$' sorts first), so that the first entry beginning with the typed word
-    // is the alphabetically first one.
+    // By rank, then ignoring case (a '$' sorts first), so that among the entries beginning with the
+    // typed word the project's come first, each group alphabetically.
     auto key = [](const TCompactString& s) {
         std::u32string k = s.ToU32();
         for (char32_t& c : k)
             c = UniToLower(c);
         return k;
     };
-    std::vector<std::pair<std::u32string, std::size_t>> keys;
+    std::vector<std::tuple<TEntryRank, std::u32string, std::size_t>> keys;
     keys.reserve(out.size());
     for (std::size_t i = 0; i < out.size(); ++i)
-        keys.emplace_back(key(out[i]), i);
-    std::stable_sort(keys.begin(), keys.end());
+        keys.emplace_back(entries_[i].Rank, key(out[i]), i);
+    std::sort(keys.begin(), keys.end());
     std::vector<TCompactString> sorted;
     sorted.reserve(out.size());
     for (const auto& k : keys)
-        sorted.push_back(std::move(out[k.second]));
+        sorted.push_back(std::move(out[std::get<2>(k)]));
     return sorted;
 }
 

@@ -12,10 +12,15 @@
 #include <unordered_set>
 #include <vector>
 
+// Where an identifier comes from, in the order the list offers them: the project's own words (and
+// the script library's), then the language's keywords, then the engine's functions.
+enum class TEntryRank { Project = 0, Keyword = 1, Engine = 2 };
+
 // One identifier: the text inserted and the text shown for it. UTF-8.
 struct TCompletionEntry {
     std::string Name;
     std::string Description;
+    TEntryRank Rank = TEntryRank::Project;
 };
 
 class TIdentifierCollector {
@@ -30,14 +35,18 @@ public:
     bool AddLibraryFolder(const std::string& folder);
     // Control and window ids of a window description (XML text): every id="..." of its elements.
     void AddWindowDescription(std::string_view xml, std::string_view origin);
-    // The PHP engine's functions with their signatures (the compiled-in "PHPFuncs" list).
+    // The PHP engine's functions with their signatures (the compiled-in "PHPFuncs" list), after the
+    // PHP keywords (AddKeywords).
     void AddEngineFunctions();
+    // The PHP keywords and language constructs (function, class, print, array, ...).
+    void AddKeywords();
     // One entry; an entry whose name is already there is ignored (the first source wins).
-    void Add(std::string name, std::string description);
+    void Add(std::string name, std::string description, TEntryRank rank = TEntryRank::Project);
 
     const std::vector<TCompletionEntry>& Entries() const { return entries_; }
     void Clear();
-    // The entries as completion identifiers "name<separator>description", sorted ignoring case.
+    // The entries as completion identifiers "name<separator>description": the project's words, then
+    // the keywords, then the engine's functions, each group sorted ignoring case.
     std::vector<TCompactString> Identifiers(TCompactView separator) const;
 
 private:

@@ -73,3 +73,5 @@ constexpr int ecPlayMacro = 405;
 constexpr int ecDeleteWordLeft = 472;
 constexpr int ecScrollPageUp = 473;
 constexpr int ecScrollPageDown = 474;
+constexpr int ecDuplicateLine = 475; // a copy of the caret's line below it; the caret goes with it
+constexpr int ecToggleComment = 476; // line comments on or off for the selected lines (or the caret's)

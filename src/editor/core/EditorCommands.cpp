@@ -146,6 +146,12 @@ void TAdvEditorCore::RunCommand(int c, char32_t ch, TCommandState& st) {
         else
             st.Col = NextTabStop(st.Col);
         break;
+    case ecDuplicateLine:
+        CmdDuplicateLine(st);
+        break;
+    case ecToggleComment:
+        CmdToggleComment(st);
+        break;
     case ecBlockIndent:
     case ecBlockUnindent:
         CmdBlockIndent(c == ecBlockIndent, st);
@@ -576,12 +582,26 @@ void TAdvEditorCore::CmdLineBreak(TCommandState& st) {
                 n = col - lead;
         }
     }
+    // In a file indented with tabs the new line starts with the blanks that start this one.
+    TCompactString prefix;
+    if (Options.TabChar && Options.AutoIndent) {
+        std::size_t m = 0;
+        while (m < static_cast<std::size_t>(k) && (t[m] == U' ' || t[m] == U'\t'))
+            ++m;
+        prefix = TCompactString(t.substr(0, m));
+        n = 0;
+        col = static_cast<int>(m);
+    }
     TUndoBuffer::BeginGroup(*this);
-    undo_.Add(std::make_unique<TInsertUndo>(this, caretX_, caretY_, TCompactView(U"\r\n") + Spaces(n)));
-    if (l < lines_.Count())
+    undo_.Add(std::make_unique<TInsertUndo>(this, caretX_, caretY_,
+                                            TCompactView(U"\r\n") + (prefix.empty() ? Spaces(n) : prefix)));
+    if (l < lines_.Count()) {
         lines_.SplitLineLocked(l, k, n);
-    else
+        if (!prefix.empty())
+            lines_.EditLineLocked(l + 1, 0, 0, prefix);
+    } else {
         lines_.Insert(l, {}); // no line at all yet
+    }
     const int row = lines_.FirstRow(std::min(l + 1, lines_.Count() - 1));
     TUndoBuffer::EndGroup(*this);
     RecalcMetrics();
@@ -725,20 +745,132 @@ void TAdvEditorCore::CmdTab(TCommandState& st) {
     }
     st.PlainMove = false;
     st.Early = true;
-    const int n = col - caretX_;
+    const int n = Options.TabChar ? 1 : col - caretX_;
     if (n <= 0)
         return;
+    const TCompactString ins = Options.TabChar ? TCompactString(TCompactView(U"\t")) : Spaces(n);
     ComputeCaretLine();
     const int l = caretLine_;
     const int oldRows = lines_.Paragraph(l).RowCount;
-    undo_.Add(std::make_unique<TInsertTabUndo>(this, caretX_, caretY_, Spaces(n)));
+    undo_.Add(std::make_unique<TInsertTabUndo>(this, caretX_, caretY_, ins));
     const int x = std::min(caretX_, lines_.RowLength(caretY_));
-    lines_.EditLineLocked(l, lines_.RowColToLineCol(x, caretY_).Col, 0, Spaces(n));
+    lines_.EditLineLocked(l, lines_.RowColToLineCol(x, caretY_).Col, 0, ins);
     caretLineCol_ += n;
     AfterRowEdit(l, oldRows, caretY_);
     DoChange();
     const TCellPos c = lines_.LineColToRowCol(l, caretLineCol_);
     SetCaret(c.Col, c.Row);
+}
+
+void TAdvEditorCore::CmdDuplicateLine(TCommandState& st) {
+    st.Early = true;
+    ComputeCaretLine();
+    const int l = caretLine_;
+    if (l < 0 || l >= lines_.Count())
+        return;
+    const int k = caretLineCol_;
+    BeginUpdate();
+    TUndoBuffer::BeginGroup(*this);
+    if (selActive_)
+        ClearSelection();
+    const TCellPos end = lines_.LineColToRowCol(l, lines_.LineLength(l));
+    SetCaret(end.Col, end.Row);
+    // The copy goes in verbatim: its characters (tabs too) are those of the line.
+    InsertNormalized(TCompactView(U"\r\n") + lines_.LineView(l));
+    const TCellPos c = lines_.LineColToRowCol(l + 1, k);
+    SetCaret(c.Col, c.Row);
+    TUndoBuffer::EndGroup(*this);
+    EndUpdate();
+}
+
+void TAdvEditorCore::CmdToggleComment(TCommandState& st) {
+    st.Early = true;
+    const TCompactString mark(std::u32string_view(Options.LineComment));
+    if (mark.empty() || lines_.Count() == 0)
+        return;
+    ComputeCaretLine();
+    int first = caretLine_;
+    int last = caretLine_;
+    const bool hadSelection = selActive_ && selStart_ != selEnd_;
+    if (hadSelection) {
+        const TRowLine rs = lines_.RowToLine(selStart_.Row);
+        const TRowLine re = lines_.RowToLine(selEnd_.Row);
+        first = rs.Line < 0 ? lines_.Count() - 1 : rs.Line;
+        last = re.Line < 0 ? lines_.Count() - 1 : re.Line;
+        if (last > first && re.Piece == 0 && selEnd_.Col == 0)
+            --last; // a selection that ends at the start of a line leaves that line out
+    }
+    if (first < 0 || first >= lines_.Count())
+        return;
+    last = std::min(last, lines_.Count() - 1);
+    const auto indentOf = [](TCompactView t) {
+        std::size_t i = 0;
+        while (i < t.size() && (t[i] == U' ' || t[i] == U'\t'))
+            ++i;
+        return i;
+    };
+    // Off when every line with text starts with the mark; on otherwise.
+    bool allCommented = true;
+    bool anyText = false;
+    for (int i = first; i <= last; ++i) {
+        const TCompactView t = lines_.LineView(i);
+        const std::size_t at = indentOf(t);
+        if (at == t.size())
+            continue;
+        anyText = true;
+        if (t.substr(at, mark.size()) != mark.View())
+            allCommented = false;
+    }
+    if (!anyText)
+        return;
+    TCompactString block;
+    int caretShift = 0;
+    for (int i = first; i <= last; ++i) {
+        const TCompactView t = lines_.LineView(i);
+        const std::size_t at = indentOf(t);
+        if (i > first)
+            block += TCompactView(U"\r\n");
+        if (at == t.size()) {
+            block += t;
+            continue;
+        }
+        block += t.substr(0, at);
+        int shift = 0;
+        if (allCommented) {
+            std::size_t from = at + mark.size();
+            if (from < t.size() && t[from] == U' ')
+                ++from;
+            shift = -static_cast<int>(from - at);
+            block += t.substr(from);
+        } else {
+            block += mark.View();
+            block += U' ';
+            block += t.substr(at);
+            shift = static_cast<int>(mark.size()) + 1;
+        }
+        if (i == caretLine_ && caretLineCol_ > static_cast<int>(at))
+            caretShift = std::max(shift, static_cast<int>(at) - caretLineCol_);
+    }
+    const int caretLine = caretLine_;
+    const int caretCol = caretLineCol_;
+    const TCellPos a = lines_.LineColToRowCol(first, 0);
+    const TCellPos b = lines_.LineColToRowCol(last, lines_.LineLength(last));
+    const TTextPos start = CaretToOffset(a.Col, a.Row);
+    const TTextPos stop = CaretToOffset(b.Col, b.Row);
+    BeginUpdate();
+    TUndoBuffer::BeginGroup(*this);
+    SelectRange(start, stop - start);
+    DeleteSelection();
+    InsertNormalized(block);
+    if (hadSelection) {
+        SelectRange(start, static_cast<TTextPos>(block.size()));
+    } else {
+        const TCellPos c = lines_.LineColToRowCol(caretLine, std::max(0, caretCol + caretShift));
+        SetCaret(c.Col, c.Row);
+    }
+    TUndoBuffer::EndGroup(*this);
+    EndUpdate();
+    DoChange();
 }
 
 void TAdvEditorCore::CmdBlockIndent(bool indent, TCommandState& st) {

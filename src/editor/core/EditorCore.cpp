@@ -364,9 +364,9 @@ TCompactString NormalizeBreaks(TCompactString&& text) {
     return r;
 }
 
-// Tabs expanded; the string itself when it has none.
-TCompactString WithoutTabs(TCompactString s, int tabWidth) {
-    if (s.find(U'\t') == TCompactString::npos)
+// Tabs expanded (unless the editor keeps tab characters); the string itself when it has none.
+TCompactString WithoutTabs(TCompactString s, int tabWidth, bool keepTabs) {
+    if (keepTabs || s.find(U'\t') == TCompactString::npos)
         return s;
     return ExpandTabs(s, tabWidth);
 }
@@ -651,7 +651,7 @@ void TAdvEditorCore::InsertText(TCompactView text) {
 
 void TAdvEditorCore::InsertText(TCompactString&& text) {
     BeginUpdate();
-    TCompactString s = WithoutTabs(NormalizeBreaks(std::move(text)), Options.TabWidth);
+    TCompactString s = WithoutTabs(NormalizeBreaks(std::move(text)), Options.TabWidth, Options.TabChar);
     DeleteSelection();
     InsertNormalized(std::move(s));
     EndUpdate();
@@ -660,7 +660,7 @@ void TAdvEditorCore::InsertText(TCompactString&& text) {
 
 void TAdvEditorCore::InsertAtCaret(TCompactView text) {
     // The text goes in as the whole text would hold it, so that its undo record matches exactly.
-    InsertNormalized(WithoutTabs(NormalizeBreaks(TCompactString(text)), Options.TabWidth));
+    InsertNormalized(WithoutTabs(NormalizeBreaks(TCompactString(text)), Options.TabWidth, Options.TabChar));
 }
 
 void TAdvEditorCore::InsertNormalized(TCompactString s) {

@@ -132,6 +132,11 @@ struct TEditorOptions {
     bool PlainHome = true;
     bool GroupUndo = true;
     bool WantTabs = true;
+    // The Tab key puts in one tab character instead of spaces to the next stop, and inserted text
+    // keeps its tabs (for files that are indented with tabs).
+    bool TabChar = false;
+    // What starts a line comment (ecToggleComment); empty: the text has no line comments.
+    std::u32string LineComment = U"//";
     int FixedIndent = 0; // indent column of a line break when SmartIndent is off
 };
 
@@ -260,7 +265,8 @@ public:
     void SelectRange(TTextPos pos, TTextPos length);
 
     // ---- Editing ----------------------------------------------------------------------------------
-    // The host's text insertion at the caret (also paste): line breaks become CR LF, tabs expand,
+    // The host's text insertion at the caret (also paste): line breaks become CR LF, tabs expand
+    // (unless Options.TabChar),
     // the selection is replaced.
     void InsertText(TCompactView text);
     void InsertText(TCompactString&& text);
@@ -351,6 +357,8 @@ private:
     void CmdBackspace(TCommandState& st);
     void CmdDeleteChar(TCommandState& st);
     void CmdTab(TCommandState& st);
+    void CmdDuplicateLine(TCommandState& st);
+    void CmdToggleComment(TCommandState& st);
     void CmdBlockIndent(bool indent, TCommandState& st);
     void CmdScroll(int command, TCommandState& st);
     void CmdCase(int command);

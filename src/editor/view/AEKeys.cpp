@@ -66,8 +66,6 @@ void TKeyboard::LoadDefaultKeys() {
     AddKey(ecWordRight, vk::Right, C);
     AddKey(ecSelWordLeft, vk::Left, C | S);
     AddKey(ecSelWordRight, vk::Right, C | S);
-    AddKey(ecEditorTop, vk::Prior, C);
-    AddKey(ecEditorBottom, vk::Next, C);
     AddKey(ecEditorTop, vk::Home, C);
     AddKey(ecEditorBottom, vk::End, C);
     AddKey(ecPageUp, vk::Prior, 0);
@@ -92,9 +90,13 @@ void TKeyboard::LoadDefaultKeys() {
     AddKey(ecUndo, 'Z', C);
     AddKey(ecUndo, vk::Back, A);
     AddKey(ecDeleteWord, 'T', C);
-    AddKey(ecLineBreak, 'N', C);
-    AddKey(ecDeleteLine, 'Y', C);
+    AddKey(ecRedo, 'Y', C);
     AddKey(ecRedo, 'Z', C | S);
+    AddKey(ecSelectAll, 'A', C);
+    AddKey(ecDuplicateLine, 'D', C);
+    AddKey(ecToggleComment, vk::OemSlash, C);
+    // Ctrl+N, Ctrl+Page Up/Down and Ctrl+Tab are left to the host window (new project, switching
+    // tabs).
 }
 
 std::uint16_t VirtualKeyFromQt(int qtKey, unsigned qtModifiers) {

@@ -222,6 +222,25 @@ void TMainForm::BuildActions() {
     };
     searchAction("aFind", "Find...", "Ctrl+F", &TSrcPage::OpenFind);
     searchAction("aReplace", "Replace...", "Ctrl+H", &TSrcPage::OpenReplace);
+    // Ctrl+Page Down / Ctrl+Tab and Ctrl+Page Up / Ctrl+Shift+Tab show the next and the previous tab
+    // (going round at the ends), wherever the focus is in the window. They have no menu item: the
+    // window itself holds them.
+    const auto tabAction = [this](const char* name, int step, const QList<QKeySequence>& keys) {
+        auto* action = new QAction(this);
+        action->setObjectName(name);
+        action->setShortcuts(keys);
+        connect(action, &QAction::triggered, this, [this, step] {
+            const int n = tcMain_->count();
+            if (n > 1)
+                tcMain_->setCurrentIndex((tcMain_->currentIndex() + step + n) % n);
+        });
+        addAction(action);
+        actions_.push_back(action);
+    };
+    tabAction("aNextTab", 1, {QKeySequence("Ctrl+PgDown"), QKeySequence("Ctrl+Tab")});
+    tabAction(
+        "aPrevTab", -1,
+        {QKeySequence("Ctrl+PgUp"), QKeySequence("Ctrl+Shift+Tab"), QKeySequence("Ctrl+Shift+Backtab")});
 }
 
 void TMainForm::BuildMenusAndToolbar() {
