@@ -283,7 +283,8 @@ void TCompletion::Show(int mode) {
         mode_ = 0;
         FilterIdentifiers();
         if (items_.size() == 1 && !TypedWord().empty()) {
-            if (!exact_ || CaretWord() != TypedWord()) // the word already in full changes nothing
+            if (!exact_ ||
+                CaretWord().View() != TypedWord().View()) // the word already in full changes nothing
                 Complete(Field(items_.front(), 0));
             return;
         }
