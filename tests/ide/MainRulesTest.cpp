@@ -74,6 +74,15 @@ TEST(MainRules, WindowNoticeCountsWindowsWithoutId) {
               "3 windows in Calc.xml have no id and are not shown as tabs.");
 }
 
+TEST(MainRules, UnusableIdNoticeNamesTheFirstId) {
+    EXPECT_EQ(mainrules::UnusableIdNotice({}, "Windows.xml"), "");
+    EXPECT_EQ(
+        mainrules::UnusableIdNotice({"../Other/Main"}, "Windows.xml"),
+        "The window id \"../Other/Main\" in Windows.xml is not a class name: such windows are not shown.");
+    EXPECT_EQ(mainrules::UnusableIdNotice({"a b", "9x"}, "W.xml"),
+              "The window id \"a b\" in W.xml is not a class name (and 1 more): such windows are not shown.");
+}
+
 TEST(MainRules, RunEndTextForEveryOutcome) {
     using mainrules::TRunEnd;
     struct Case {

@@ -108,6 +108,20 @@ TEST(Project, ItemListHoldsWindowsAndPhpFilesExceptMainSortedIgnoringCase) {
               (std::vector<std::string>{"alpha.PHP", "MainWnd", "MainWnd.php", "Splash", "Tools.php"}));
 }
 
+TEST(Project, WindowIdsThatAreNotClassNamesAreNeverTabsNorPaths) {
+    // A downloaded description may name a window "../Other/Main": as a tab, Remove Window would then
+    // reach another project's file.
+    TTempDir dir;
+    const std::string file = WriteProject(dir);
+    dir.Write("Calc/Windows.xml", "<Windows><WINDOW id=\"../Other/Main\"/><WINDOW id=\"MainWnd\"/>"
+                                  "<WINDOW id=\"a b\"/><WINDOW id=\"9x\"/><WINDOW id=\"/etc/x\"/></Windows>");
+    TKSProject p;
+    p.Open(file);
+    EXPECT_EQ(p.Items(), (std::vector<std::string>{"MainWnd"}));
+    EXPECT_EQ(p.UnusableWindowIds(), (std::vector<std::string>{"../Other/Main", "a b", "9x", "/etc/x"}));
+    EXPECT_EQ(p.WindowsWithoutId(), 0);
+}
+
 namespace {
 
 class TFakeGrid : public TOptionGrid {

@@ -403,6 +403,11 @@ TEST_F(MainForm, RunShowsTheProgramsLog) {
     EXPECT_TRUE(ide_->Logic().Run());
     EXPECT_EQ(form.Log()->toPlainText().toStdString(), "10:00:00.00 started\n");
     EXPECT_FALSE(form.windowState() & Qt::WindowMinimized);
+    // Another project does not show this project's run log.
+    const std::string other = MakeProject("Other", {"MainWnd"}, {"Main.php"});
+    form.OpenProjectFile(other);
+    EXPECT_EQ(form.Log()->toPlainText().toStdString(), "");
+    form.OpenProjectFile(file);
 
     // Building needs the loader: without one the failure is reported and nothing runs.
     std::filesystem::remove(projects_ + "Calc/exe/Calc.log");

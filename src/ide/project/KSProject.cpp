@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "ide/codenav/CodeMgr.h"
 #include "shared/files/SafeSave.h"
 #include "shared/text/AsciiText.h"
 
@@ -301,6 +302,18 @@ int TKSProject::WindowsWithoutId() const {
     return count;
 }
 
+std::vector<std::string> TKSProject::UnusableWindowIds() const {
+    std::vector<std::string> ids;
+    if (const TXMLNode* root = Windows.Root())
+        for (const auto& child : root->Children())
+            if (ascii::SameText(child->Name, "WINDOW")) {
+                const std::string id = child->GetAttribute("id");
+                if (!id.empty() && !TCodeManager::IsIdentifier(id))
+                    ids.push_back(id);
+            }
+    return ids;
+}
+
 std::vector<std::string> TKSProject::Items() const {
     const std::string prjPath = Store.ValueOf("RunTime.PrjPath");
     std::vector<std::string> items;
@@ -328,7 +341,7 @@ std::vector<std::string> TKSProject::Items() const {
             if (!ascii::SameText(child->Name, "WINDOW"))
                 continue;
             const std::string id = child->GetAttribute("id");
-            if (!id.empty() && !contains(id))
+            if (!id.empty() && TCodeManager::IsIdentifier(id) && !contains(id))
                 items.push_back(id);
         }
     }

@@ -66,10 +66,13 @@ public:
     bool HasWindow(const std::string& id) const;
     // How many WINDOW children of the root have no id (they are not shown as tabs).
     int WindowsWithoutId() const;
+    // The ids of WINDOW children that are not PHP class names ("../Other/Main"): a window id names its
+    // class and its class file, so such an id is never shown as a tab nor used in a path.
+    std::vector<std::string> UnusableWindowIds() const;
 
     // The items the main window shows as tabs after the fixed ones: every window id and every "*.php"
     // file of the project folder except Main.php, sorted ignoring case; a window whose class file
-    // exists gives both "Id" and "Id.php".
+    // exists gives both "Id" and "Id.php". Ids that are not class names are left out.
     std::vector<std::string> Items() const;
 
     std::string FileName() { return Store.ReadString("RunTime.FileName"); }

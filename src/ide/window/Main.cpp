@@ -435,7 +435,12 @@ std::vector<std::string> TMainForm::ProjectTabs() {
 
 std::string TMainForm::WindowNotice() {
     TKSProject& project = objects_.Project();
-    return mainrules::WindowNotice(project.WindowsWithoutId(), project.Store.ReadString("Resource.File"));
+    const std::string file = project.Store.ReadString("Resource.File");
+    std::string notice = mainrules::WindowNotice(project.WindowsWithoutId(), file);
+    const std::string unusable = mainrules::UnusableIdNotice(project.UnusableWindowIds(), file);
+    if (!unusable.empty())
+        notice += (notice.empty() ? "" : " ") + unusable;
+    return notice;
 }
 
 void TMainForm::UpdateCaption() {
@@ -664,6 +669,8 @@ void TMainForm::StoreEditorState() {
 
 void TMainForm::LeaveProject() {
     EndDesign();
+    // The run log belongs to the project that ran: another project starts with an empty one.
+    mmLog_->clear();
     if (objects_.Project().FileName().empty()) {
         srcPage_->Clear();
         return;

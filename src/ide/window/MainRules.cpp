@@ -74,6 +74,15 @@ std::string WindowNotice(int missing, const std::string& file) {
     return std::to_string(missing) + " windows in " + file + " have no id and are not shown as tabs.";
 }
 
+std::string UnusableIdNotice(const std::vector<std::string>& ids, const std::string& file) {
+    if (ids.empty())
+        return {};
+    std::string text = "The window id \"" + ids.front() + "\" in " + file + " is not a class name";
+    if (ids.size() > 1)
+        text += " (and " + std::to_string(ids.size() - 1) + " more)";
+    return text + ": such windows are not shown.";
+}
+
 std::string RunEndText(const TRunEnd& end) {
     if (!end.Ran)
         return "The program was not run.";

@@ -31,6 +31,9 @@ std::string NewWindowClassText(const std::string& id);
 // The notice for `missing` windows of the window file `file` that have no id and so no tab; empty when
 // none is missing.
 std::string WindowNotice(int missing, const std::string& file);
+// The notice for window ids of `file` that are not class names and so are not used (the first one is
+// named); empty when there are none.
+std::string UnusableIdNotice(const std::vector<std::string>& ids, const std::string& file);
 
 // How a run ended, as the status bar tells it.
 struct TRunEnd {
