@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -209,8 +210,13 @@ TEST(AppLogic, RunMinimisesRunsWithParametersRestoresAndShowsTheLog) {
     logic.SetErrorReporter([&](const std::string& t) { errors.push_back(t); });
     TRecordingView view;
     logic.SetView(&view);
+    // A save interrupted long ago left its temporary file: opening the project removes it.
+    const std::string leftover = dir.Write("P/P.ksp.tmp-Ab12Cd", "half");
+    std::filesystem::last_write_time(leftover,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
 
     logic.OpenProject(file);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
     EXPECT_EQ(settings.ReadString("IDE.LastProject"), file);
     EXPECT_EQ(view.Calls, "refresh;");
     view.Calls.clear();

@@ -10,6 +10,7 @@
 #include "ide/project/ProjectBuilder.h"
 #include "platform/App.h"
 #include "platform/MsgBox.h"
+#include "shared/files/SafeSave.h"
 #include "shared/files/SysFuncs.h"
 
 namespace fs = std::filesystem;
@@ -58,6 +59,9 @@ bool TAppLogic::Ask(TQuestion question, const std::string& text) const {
 void TAppLogic::OpenProject(const std::string& fileName) {
     TKSProject& project = objects_.Project();
     project.Open(fileName);
+    // Leftovers of saves that a kill interrupted; an hour's age keeps any save in progress safe.
+    if (const std::string folder = project.Store.ValueOf("RunTime.PrjPath"); !folder.empty())
+        RemoveStaleTemporaries(folder, 3600);
     if (const std::size_t deep = project.Windows.DeepElements())
         Alert("The window description nests elements deeper than " + std::to_string(TXMLTree::kMaxDepth) +
               " levels. " + std::to_string(deep) + " of them were placed at that depth.");

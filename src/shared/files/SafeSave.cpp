@@ -1,10 +1,13 @@
 #include "shared/files/SafeSave.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
@@ -111,4 +114,37 @@ std::string WriteFileAtomicallyWith(const std::string& path,
         fill(temp);
         return 0;
     });
+}
+
+int RemoveStaleTemporaries(const std::string& folder, long minAgeSeconds) {
+    constexpr std::string_view kInfix = ".tmp-";
+    constexpr std::size_t kSuffixLength = 6;
+    const auto isSuffixChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
+    int removed = 0;
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= kInfix.size() + kSuffixLength)
+            continue;
+        const std::size_t infixAt = name.size() - kSuffixLength - kInfix.size();
+        if (name.compare(infixAt, kInfix.size(), kInfix) != 0 || infixAt == 0)
+            continue;
+        if (!std::all_of(name.end() - kSuffixLength, name.end(), isSuffixChar))
+            continue;
+        std::error_code fileEc;
+        // Not through a link: only a file of our own that sits here.
+        if (!fs::is_regular_file(fs::symlink_status(it->path(), fileEc)))
+            continue;
+        if (!fs::is_regular_file(it->path().parent_path() / name.substr(0, infixAt), fileEc))
+            continue;
+        const auto written = fs::last_write_time(it->path(), fileEc);
+        if (fileEc || now - written < std::chrono::seconds(minAgeSeconds))
+            continue;
+        if (fs::remove(it->path(), fileEc))
+            ++removed;
+    }
+    return removed;
 }

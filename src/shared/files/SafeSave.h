@@ -25,3 +25,9 @@ std::string WriteFileAtomically(const std::string& path, const std::string& data
 std::string WriteFileAtomicallyWith(const std::string& path,
                                     const std::function<void(const std::string& tempPath)>& fill,
                                     int mode = -1, TLinkWrite links = TLinkWrite::Follow);
+
+// Removes the temporary files an interrupted save left in `folder` (not below it): regular files named
+// "{name}.tmp-XXXXXX" (six letters or digits, as the saves above make them) whose file {name} exists
+// beside them and that were last written at least `minAgeSeconds` ago, so that a save in progress is
+// never touched. Returns how many were removed; a folder that cannot be read removes nothing.
+int RemoveStaleTemporaries(const std::string& folder, long minAgeSeconds);
