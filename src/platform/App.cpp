@@ -1,9 +1,13 @@
 #include "platform/App.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QWidget>
 
+#include "platform/Display.h"
 #include "platform/ProgramPath.h"
+#include "platform/Unattended.h"
 
 namespace platform {
 
@@ -28,6 +32,19 @@ TApplication::~TApplication() {
 
 void TApplication::StartGui() {
     if (!QCoreApplication::instance()) {
+        // Qt would end the process here; without a display the program carries on without windows
+        // (message boxes are written to standard error, see NobodyToAsk).
+        if (!DisplayReachable()) {
+            if (!noDisplayReported_) {
+                noDisplayReported_ = true;
+                std::fputs(
+                    "[x] No display to show windows on: DISPLAY (or WAYLAND_DISPLAY) is not set or its "
+                    "server does not answer\n",
+                    stderr);
+                std::fflush(stderr);
+            }
+            return;
+        }
         if (forProcess_) {
             // The process-long object is itself a static: its QApplication is one too, made here, so
             // that it ends before the statics that Qt sets up while making it.
@@ -112,6 +129,10 @@ int TApplication::Run() {
 
 void TApplication::Terminate() {
     QCoreApplication::quit();
+}
+
+bool NobodyToAsk() {
+    return IsUnattended() || !TApplication::Instance().GuiStarted();
 }
 
 } // namespace platform

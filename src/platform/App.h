@@ -73,8 +73,13 @@ private:
     std::unique_ptr<QApplication> ownedApp_;
     // True for the object made on first use when main() made none; it lives until the process ends.
     bool forProcess_ = false;
+    bool noDisplayReported_ = false;
     std::string title_;
     QPointer<QWidget> mainWindow_;
 };
+
+// True when no person can be asked: unattended mode, or no widget application can be made (no
+// display). Message boxes, dialogs and shell actions then answer as in unattended mode.
+bool NobodyToAsk();
 
 } // namespace platform

@@ -9,7 +9,6 @@
 
 #include "platform/App.h"
 #include "platform/QtText.h"
-#include "platform/Unattended.h"
 
 namespace platform {
 
@@ -38,7 +37,7 @@ QString Patterns(const QString& patterns) {
 std::optional<std::string> AskText(const std::string& prompt, const std::string& proposed,
                                    const std::string& caption) {
     const std::string cap = caption.empty() ? TApplication::Current().Title() : caption;
-    if (IsUnattended()) {
+    if (NobodyToAsk()) {
         Print(cap, prompt);
         return proposed;
     }
@@ -71,7 +70,7 @@ std::string FileFilter(const std::string& filter) {
 }
 
 std::string ChooseOpenFile(const std::string& filter, const std::string& folder) {
-    if (IsUnattended()) {
+    if (NobodyToAsk()) {
         Print("Open", filter);
         return {};
     }
@@ -82,7 +81,7 @@ std::string ChooseOpenFile(const std::string& filter, const std::string& folder)
 }
 
 std::string ChooseSaveFile(const std::string& filter, const std::string& name) {
-    if (IsUnattended()) {
+    if (NobodyToAsk()) {
         Print("Save As", name);
         return {};
     }

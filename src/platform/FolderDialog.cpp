@@ -4,12 +4,11 @@
 #include <QString>
 
 #include "platform/App.h"
-#include "platform/Unattended.h"
 
 namespace platform {
 
 std::string ChooseFolder(const std::string& folder) {
-    if (IsUnattended())
+    if (NobodyToAsk())
         return {};
     auto& app = TApplication::Instance();
     const QString chosen =

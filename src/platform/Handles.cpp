@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "platform/QtText.h"
+#include "platform/WindowLimits.h"
 
 namespace platform {
 
@@ -279,7 +280,7 @@ void THandleRegistry::SetWindowSize(Handle handle, int width, int height) {
     QWidget* w = Find(handle);
     if (!w)
         return;
-    w->resize(std::max(width, 0), std::max(height, 0));
+    w->resize(BoundedExtent(width), BoundedExtent(height));
     w->raise();
     if (w->isWindow())
         w->activateWindow();

@@ -6,7 +6,6 @@
 #include <QPushButton>
 
 #include "platform/App.h"
-#include "platform/Unattended.h"
 
 namespace platform {
 
@@ -60,7 +59,7 @@ QMessageBox::StandardButton Run(const std::string& text, const std::string& capt
 
 void ShowMessage(const std::string& text, const std::string& caption, QWidget* owner, TMsgIcon icon) {
     const std::string cap = CaptionOr(caption);
-    if (IsUnattended()) {
+    if (NobodyToAsk()) {
         Print(cap, text);
         return;
     }
@@ -73,7 +72,7 @@ void ShowError(const std::string& text, QWidget* owner) {
 
 bool AskYesNo(const std::string& text, const std::string& caption, QWidget* owner) {
     const std::string cap = CaptionOr(caption);
-    if (IsUnattended()) {
+    if (NobodyToAsk()) {
         Print(cap, text);
         return true;
     }
@@ -83,7 +82,7 @@ bool AskYesNo(const std::string& text, const std::string& caption, QWidget* owne
 
 TMsgAnswer AskYesNoCancel(const std::string& text, const std::string& caption, QWidget* owner) {
     const std::string cap = CaptionOr(caption);
-    if (IsUnattended()) {
+    if (NobodyToAsk()) {
         Print(cap, text);
         return TMsgAnswer::Yes;
     }

@@ -8,7 +8,6 @@
 #include <QUrl>
 
 #include "platform/App.h"
-#include "platform/Unattended.h"
 
 namespace platform {
 
@@ -29,7 +28,7 @@ bool HasScheme(const QString& t) {
 } // namespace
 
 bool ShellOpen(const std::string& target) {
-    if (IsUnattended()) {
+    if (NobodyToAsk()) {
         std::fprintf(stderr, "open: %s\n", target.c_str());
         std::fflush(stderr);
         return true;

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/App.h"
+#include "platform/Display.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramPath.h"
 #include "platform/Shell.h"
@@ -139,6 +140,47 @@ TEST_F(AppTest, AttendedBoxesShowCaptionTextAndReturnTheButton) {
     AnswerNextBox(QMessageBox::Ok, caption, text);
     platform::ShowMessage("Done");
     EXPECT_EQ(text, "Done");
+}
+
+} // namespace
+
+namespace {
+
+// Only display :0 has a local X server listening.
+bool OnlyDisplayZeroAnswers(int number) {
+    return number == 0;
+}
+
+TEST(Display, AWidgetApplicationIsMadeOnlyWhereADisplayIsReachable) {
+    struct Case {
+        const char* Platform;
+        const char* Wayland;
+        const char* Display;
+        bool Reachable;
+    };
+    const Case cases[] = {
+        {"", "", "", false},    // no graphical session at all
+        {"", "", ":0", true},   // the local X server answers
+        {"", "", ":0.1", true}, // a screen of it
+        {"", "", "unix:0", true},
+        {"", "", ":7", false},         // named, but nothing listens
+        {"", "", "otherhost:0", true}, // another host: left to Qt
+        {"", "", "nonsense", true},    // not a local display name: left to Qt
+        {"", "wayland-0", "", true},
+        {"xcb", "wayland-0", "", false}, // xcb needs an X display
+        {"xcb", "", ":0", true},
+        {"xcb:nograb", "", ":7", false},
+        {"wayland", "", ":0", true}, // Qt falls back to xcb
+        {"wayland;xcb", "", "", false},
+        {"offscreen", "", "", true}, // platforms that need no display
+        {"minimal", "", "", true},
+        {"vnc:size=800x600", "", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Platform) + " | " + c.Wayland + " | " + c.Display);
+        EXPECT_EQ(platform::DisplayReachable(c.Platform, c.Wayland, c.Display, OnlyDisplayZeroAnswers),
+                  c.Reachable);
+    }
 }
 
 } // namespace

@@ -45,6 +45,26 @@ TEST(LoaderRun, ProgramThatOnlyLogsNeedsNoWindowSystem) {
     EXPECT_THAT(LogMessages(p.Log()), ElementsAre("[#] only logs", "[#] ok"));
 }
 
+TEST(LoaderRun, ProgramWithoutADisplaySaysSoAndCarriesOnWithoutWindows) {
+    // No graphical session and nobody told it to run unattended: Qt would abort at the first window.
+    // The program says once that there is no display, writes its message boxes to standard error,
+    // makes no windows (each attempt warns) and runs to its end.
+    TFolderProject p({{"Main.php", "<?php Rem('before'); Alert('hello'); $w = new Win32WndBones;\n"
+                                   "Rem(var_export($w->InternalCreate(array()), true)); Alert('again');\n"
+                                   "Rem('after'); ?>"}});
+    const TRunResult r =
+        RunProgram(p.program, {"SCRIVEL_UNATTENDED=", "QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="});
+    EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+    EXPECT_THAT(LogMessages(p.Log()), ElementsAre("[#] before", HasSubstr("[#] "), "[#] after"));
+    EXPECT_THAT(Alerts(r, "Calc.exe"), ElementsAre("hello", HasSubstr("no window can be made"), "again"))
+        << r.Stderr;
+    const std::vector<std::string> diags = Diagnostics(r);
+    EXPECT_EQ(std::count_if(diags.begin(), diags.end(),
+                            [](const std::string& l) { return l.rfind("[x] No display", 0) == 0; }),
+              1)
+        << r.Stderr;
+}
+
 TEST(LoaderRun, ClosedStandardErrorNeverLandsInTheScriptsFiles) {
     // Started with descriptor 2 closed, the first file the script opens would get number 2 and the
     // diagnostics channel would write into it: the loader opens /dev/null there first.

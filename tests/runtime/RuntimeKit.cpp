@@ -79,15 +79,23 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
     const fs::path prog(program);
     const std::string dir = prog.parent_path().string();
     TTempDir out;
-    std::string cmd = "cd " + Quote(dir) + " && env SCRIVEL_UNATTENDED=1 QT_QPA_PLATFORM=offscreen";
+    // env takes its options (-u NAME) before the first assignment; an entry of `env` wins over the
+    // defaults by coming after them.
+    std::string unset;
+    std::string set = " SCRIVEL_UNATTENDED=1 QT_QPA_PLATFORM=offscreen";
     for (const std::string& e : env) {
         const auto eq = e.find('=');
         if (eq != std::string::npos && eq + 1 == e.size()) {
-            cmd += " -u " + Quote(e.substr(0, eq));
+            unset += " -u " + Quote(e.substr(0, eq));
+            const std::string fixed = " " + e; // "NAME=" prefix of a default to leave out
+            if (const auto at = set.find(fixed); at != std::string::npos) {
+                set.erase(at, set.find(' ', at + 1) - at);
+            }
         } else {
-            cmd += " " + Quote(e);
+            set += " " + Quote(e);
         }
     }
+    std::string cmd = "cd " + Quote(dir) + " && env" + unset + set;
     cmd += " " + Quote(program);
     for (const std::string& a : args) {
         cmd += " " + Quote(a);

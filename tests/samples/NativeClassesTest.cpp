@@ -24,6 +24,7 @@
 #include "RuntimeKit.h"
 #include "kit/QtApp.h"
 #include "platform/Handles.h"
+#include "platform/WindowLimits.h"
 #include "runtime/engine/PhpCore.h"
 #include "runtime/gui/Debug.h"
 #include "shared/controls/KSCtl.h"
@@ -226,6 +227,26 @@ TEST_F(Native, ExtremeWindowSizesAreCentredWithinRange) {
         EXPECT_LE(std::abs(wnd->x()), ks::kMaxCoordinate) << size;
         EXPECT_LE(std::abs(wnd->y()), ks::kMaxCoordinate) << size;
     }
+}
+
+// A window never gets a size whose backing store could not be made (100,000 x 100,000 pixels would
+// take 40 GB): sizes from the description and from SetWindowSize stop at the largest extent, and the
+// script is told.
+TEST_F(Native, WindowSizesStopAtTheLargestExtent) {
+    const int most = platform::kMaxWindowExtent;
+    const std::string h =
+        One("$w = new Win32WndBones; Rem($w->InternalCreate(array('w' => '100000', 'h' => '300')));");
+    QWidget* wnd = Widget(h);
+    ASSERT_NE(wnd, nullptr) << h;
+    EXPECT_EQ(wnd->size(), QSize(most, 300));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(One("SetWindowSize(" + h + ", 100000, 20000); Rem('sized');"), "sized");
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::HasSubstr("[?] SetWindowSize(100000, 20000): a window or control is at most 8192 x "
+                                   "8192 pixels; the size was reduced to that"));
+    EXPECT_EQ(wnd->size(), QSize(most, most));
+    EXPECT_EQ(One("SetWindowSize(" + h + ", 640, 480); Rem('sized');"), "sized");
+    EXPECT_EQ(wnd->size(), QSize(640, 480));
 }
 
 TEST_F(Native, WindowColourAndBackgroundImageComeFromTheProjectFolder) {

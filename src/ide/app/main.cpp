@@ -18,6 +18,22 @@
 SCRIVEL_VERSION_RECORD(kScrivelVersionRecord, "Scrivel", SCRIVEL_VERSION_MAJOR, SCRIVEL_VERSION_MINOR,
                        SCRIVEL_VERSION_PATCH, SCRIVEL_VERSION_BUILD, false);
 
+namespace {
+
+// The IDE's window and event loop; its exit code.
+int RunIde(platform::TApplication& app) {
+    app.SetTitle("Scrivel");
+    TIDE ide;
+    QWidget* window = CreateMainWindow(ide.Objects(), ide.Logic());
+    app.SetMainWindow(window);
+    window->show();
+    const int code = app.Run();
+    ide.Shutdown();
+    return code;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     // Before the log or any project file is opened: diagnostics go to descriptor 2.
     platform::OpenClosedStandardFds();
@@ -34,13 +50,9 @@ int main(int argc, char** argv) {
         code = RunCommandLine(args, std::cout, std::cerr);
     } else {
         platform::TApplication app(argc, argv);
-        app.SetTitle("Scrivel");
-        TIDE ide;
-        QWidget* window = CreateMainWindow(ide.Objects(), ide.Logic());
-        app.SetMainWindow(window);
-        window->show();
-        code = app.Run();
-        ide.Shutdown();
+        // Without a display (said on standard error) there is no IDE to show; the command-line modes
+        // above need none.
+        code = platform::TApplication::GuiStarted() ? RunIde(app) : 1;
     }
 
     log.Close();

@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include "platform/Handles.h"
+#include "platform/WindowLimits.h"
 #include "runtime/engine/PhpCore.h"
 #include "runtime/gui/GuiApp.h"
 #include "shared/controls/KSMenu.h"
@@ -296,8 +297,8 @@ void TKMC_Win32Wnd::InternalCreate() {
         return PHPCore != nullptr ? PHPCore->GetResource(name) : std::string();
     });
 
-    const int w = IntAttribute(node, "w", 400);
-    const int h = IntAttribute(node, "h", 250);
+    const int w = platform::BoundedExtent(IntAttribute(node, "w", 400));
+    const int h = platform::BoundedExtent(IntAttribute(node, "h", 250));
     Qt::WindowFlags flags = Qt::Window;
     const bool fixed = node.GetAttribute("sizeable") == "0";
     if (node.GetAttribute("sysframe") == "0") {

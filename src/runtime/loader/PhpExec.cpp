@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/WindowLimits.h"
 #include "runtime/gui/GuiLink.h"
 
 namespace runtime {
@@ -191,6 +192,12 @@ void TPHPExecutor::SetWindowPos(std::int64_t handle, std::int64_t x, std::int64_
 
 void TPHPExecutor::SetWindowSize(std::int64_t handle, std::int64_t width, std::int64_t height) {
     if (IGuiModule* gui = gui::IfLoaded()) {
+        if (width > platform::kMaxWindowExtent || height > platform::kMaxWindowExtent) {
+            const std::string most = std::to_string(platform::kMaxWindowExtent);
+            core_.Log("[?] SetWindowSize(" + std::to_string(width) + ", " + std::to_string(height) +
+                      "): a window or control is at most " + most + " x " + most +
+                      " pixels; the size was reduced to that");
+        }
         gui->SetWindowSize(handle, ClampInt(width), ClampInt(height));
     }
 }
