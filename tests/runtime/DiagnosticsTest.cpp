@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "RuntimeKit.h"
+#include "runtime/loader/ErrorText.h"
 
 extern char** environ;
 
@@ -24,7 +25,9 @@ using namespace rtkit;
 using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 namespace {
@@ -250,6 +253,44 @@ TEST(Runaway, RecursionThroughInternalFunctionsIsStoppedBeforeTheStackRunsOut) {
         LogMessages(p.Log()),
         ElementsAre("[#] The stack is nearly used up: the script recurses without end through array_map()",
                     "[#] goes on"));
+}
+
+TEST(Runaway, AnUncaughtRecursionErrorIsOneShortLineWithTheEndsOfItsTrace) {
+    // Uncaught, the error's stack trace holds thousands of frames (700 KB as one line and one box).
+    TFolderProject p({{"Main.php", "<?php function f() { return array_map('f', [1]); } f(); ?>"}});
+    const TRunResult r = RunProgram(p.program);
+    EXPECT_EQ(r.ExitCode, 255);
+    const std::vector<std::string> diags = Diagnostics(r);
+    ASSERT_EQ(diags.size(), 1u) << r.Stderr.substr(0, 2000);
+    EXPECT_LT(diags[0].size(), 4000u);
+    EXPECT_THAT(diags[0],
+                AllOf(StartsWith("[:] PHP Fatal error:  Uncaught Error: The stack is nearly used up"),
+                      HasSubstr(" #9 [internal function]: f() #... ("), HasSubstr(" frames not shown) #"),
+                      EndsWith(" {main}   thrown in Main.php on line 1")));
+    EXPECT_LT(r.Stderr.size(), 10000u);
+}
+
+TEST(ErrorText, LongTracesAndTextsAreCutLongOnesNot) {
+    std::string trace = "PHP Fatal error:  Uncaught Error: x\nStack trace:";
+    for (int i = 0; i < 40; ++i)
+        trace += "\n#" + std::to_string(i) + " Main.php(2): f()";
+    trace += "\n#40 {main}\n  thrown in Main.php on line 2";
+    const std::string cut = runtime::BoundedErrorText(trace);
+    EXPECT_THAT(cut, AllOf(HasSubstr("\n#9 Main.php(2): f()\n#... (26 frames not shown)\n#36 Main.php(2)"),
+                           Not(HasSubstr("#10 ")), EndsWith("#40 {main}\n  thrown in Main.php on line 2")));
+    const std::string few = "Error: y\nStack trace:\n#0 a.php(1): g()\n#1 {main}";
+    EXPECT_EQ(runtime::BoundedErrorText(few), few);
+    // A long text without a trace is cut at a character boundary ("é" is two bytes).
+    const std::string wide(runtime::kMaxErrorText + 1, 'a');
+    std::string e;
+    for (std::size_t i = 0; i < runtime::kMaxErrorText; ++i)
+        e += "\xC3\xA9";
+    EXPECT_EQ(runtime::BoundedErrorText(wide),
+              std::string(runtime::kMaxErrorText, 'a') + " ... (1 bytes not shown)");
+    const std::string cutAccents = runtime::BoundedErrorText("x" + e);
+    EXPECT_EQ(cutAccents.substr(0, runtime::kMaxErrorText - 1),
+              ("x" + e).substr(0, runtime::kMaxErrorText - 1));
+    EXPECT_THAT(cutAccents.substr(runtime::kMaxErrorText - 1), StartsWith(" ... ("));
 }
 
 TEST(Runaway, CrashIsReportedOnTheChannelAndInTheExitStatus) {

@@ -5,6 +5,7 @@
 
 #include "platform/WindowLimits.h"
 #include "runtime/gui/GuiLink.h"
+#include "runtime/loader/ErrorText.h"
 
 namespace runtime {
 
@@ -155,8 +156,9 @@ void TPHPExecutor::LogMessage(std::string_view message) {
         }
         expectedCopy_.push_back(copy.substr(start));
     }
-    core_.Log("[:] " + text);
-    core_.ShowAlert(text);
+    const std::string shown = BoundedErrorText(text);
+    core_.Log("[:] " + shown);
+    core_.ShowAlert(shown);
 }
 
 void TPHPExecutor::Alert(const std::string& text) {
