@@ -142,6 +142,15 @@ void TypeCharacter(QWidget* w, char32_t c) {
     QCoreApplication::sendEvent(target, &release);
 }
 
+// A run of printable characters as one key event: the widget inserts its text at once.
+void TypeText(QWidget* w, const QString& text) {
+    QWidget* target = w->focusProxy() ? w->focusProxy() : w;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
 void Type(QWidget* w, const MsgParam& what) {
     std::u32string chars;
     if (const auto* n = std::get_if<std::int64_t>(&what)) {
@@ -153,10 +162,20 @@ void Type(QWidget* w, const MsgParam& what) {
     }
     // Each key may run event code that removes the widget.
     const QPointer<QWidget> alive(w);
-    for (char32_t c : chars) {
+    const auto* target = dynamic_cast<const IMessageTarget*>(w);
+    const bool runsWhole = target != nullptr && target->TakesTypedRunsWhole();
+    for (std::size_t i = 0; i < chars.size();) {
         if (!alive || !alive->isEnabled())
             return;
-        TypeCharacter(alive, c);
+        std::size_t end = i;
+        while (runsWhole && end < chars.size() && QChar::isPrint(chars[end]))
+            ++end;
+        if (end - i < 2) {
+            TypeCharacter(alive, chars[i++]);
+            continue;
+        }
+        TypeText(alive, QString::fromUcs4(chars.data() + i, static_cast<qsizetype>(end - i)));
+        i = end;
     }
 }
 

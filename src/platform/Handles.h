@@ -47,6 +47,10 @@ public:
     // The widget's text when it keeps it itself (GetWindowText, and the lengths of messages 13 and 14
     // when HandleMessage leaves them to the registry); std::nullopt uses the registry's default.
     virtual std::optional<std::string> WindowText() const { return std::nullopt; }
+    // True when a run of printable characters typed by message 258 may reach the widget as one key
+    // event (one insertion, one change signal) because nothing watches the keys one by one. Key by
+    // key, an edit lays out its whole text again at every key: typing a long text takes quadratic time.
+    virtual bool TakesTypedRunsWhole() const { return false; }
 };
 
 class THandleRegistry {

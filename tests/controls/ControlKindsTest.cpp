@@ -16,6 +16,7 @@
 #include <map>
 
 #include "kit/QtApp.h"
+#include "platform/Handles.h"
 #include "shared/controls/KSCtls.h"
 #include "shared/controls/KSItems.h"
 #include "shared/controls/KSWnd.h"
@@ -360,6 +361,35 @@ TEST_F(ControlKindsTest, ChecksOptionsAndInputsRaiseTheirEventsOnlyForTheUser) {
     EXPECT_EQ(dynamic_cast<TKSControlKind*>(memo)->WindowText(), "a\nb");
     QTest::keyClick(memo, Qt::Key_Return);
     EXPECT_EQ(ran, (std::vector<std::string>{"<?php A()->WndEvent(\"M\", \"onChange\"); ?>"}));
+}
+
+// Typing by message 258: an edit nobody watches takes runs of printable characters whole (linear in
+// the text; key by key it lays out the whole text at each key), one that raises onChange gets every
+// key on its own. Either way the text comes out the same.
+TEST_F(ControlKindsTest, TypedTextArrivesWholeOrKeyByKeyWhereOnChangeWatches) {
+    std::vector<std::string> ran;
+    factory.CodeRunner = [&ran](const std::string& code) { ran.push_back(code); };
+    TKSWindow window;
+    const std::string typed = "ab c\xC3\xA9\xF0\x9F\x98\x80\tx\by";
+    const std::string shown = "ab c\xC3\xA9\xF0\x9F\x98\x80y"; // the tab leaves the edit alone
+    auto& reg = platform::THandleRegistry::Instance();
+    for (const bool watched : {false, true}) {
+        SCOPED_TRACE(watched ? "onChange" : "no handler");
+        ran.clear();
+        QWidget* input = factory.CreateControl(
+            *Element(watched ? Attrs{{"type", "Input"}, {"onChange", "C"}} : Attrs{{"type", "Input"}}),
+            &window);
+        const platform::Handle h = reg.Register(input);
+        reg.SendMessage(h, platform::msgChar, typed, std::int64_t{0});
+        EXPECT_EQ(reg.GetWindowText(h), shown);
+        // Watched: a, b, space, c, é, the emoji, x, Backspace, y.
+        EXPECT_EQ(ran.size(), watched ? 9u : 0u);
+    }
+    QWidget* memo = factory.CreateControl(*Element({{"type", "Input"}, {"multiline", "1"}}), &window);
+    const platform::Handle m = reg.Register(memo);
+    const std::string longLine(20000, 'q');
+    reg.SendMessage(m, platform::msgChar, "one\rtwo " + longLine, std::int64_t{0});
+    EXPECT_EQ(reg.GetWindowText(m), "one\ntwo " + longLine);
 }
 
 TEST_F(ControlKindsTest, ListAndComboHoldItemsAndReportTheUsersChoices) {

@@ -400,6 +400,10 @@ std::optional<std::int64_t> TKSControlKind::HandleMessage(int msg, const platfor
     return 1;
 }
 
+bool TKSControlKind::NoChangeHandler() const {
+    return Helper().GetAttribute("onChange").empty();
+}
+
 std::optional<std::string> TKSControlKind::WindowText() const {
     return Helper().GetAttribute("text");
 }

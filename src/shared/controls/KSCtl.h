@@ -140,6 +140,10 @@ public:
     std::optional<std::string> WindowText() const override;
 
 protected:
+    // For the kinds whose text is typed into (Input, Memo): typed runs of characters go in whole while
+    // no onChange handler watches each change.
+    bool NoChangeHandler() const;
+
     // Made by each kind's constructor; a Qt child of the control, so it lives exactly as long.
     TKSCtlHlp* helper_ = nullptr;
 };

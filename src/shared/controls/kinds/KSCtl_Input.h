@@ -19,4 +19,5 @@ public:
     void FontApplied() override;
     // The content as it stands, typed text included.
     std::optional<std::string> WindowText() const override { return ks::FromQt(text()); }
+    bool TakesTypedRunsWhole() const override { return NoChangeHandler(); }
 };

@@ -18,6 +18,7 @@ public:
     void ApplyColor(const QColor& color) override;
     // The content as it stands, typed text included, lines separated by LF.
     std::optional<std::string> WindowText() const override { return ks::FromQt(toPlainText()); }
+    bool TakesTypedRunsWhole() const override { return NoChangeHandler(); }
 
 private:
     // True while the content is set from the attribute: that is no change by the user.
