@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <gmock/gmock.h>
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -11,11 +13,14 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBrowser>
 
 #include "UiKit.h"
 #include "designer/DesignManager.h"
 #include "designer/WindowDesigner.h"
+#include "editor/MegaEditor.h"
 #include "ide/app/AppObjects.h"
+#include "ide/dialogs/HelpWindow.h"
 #include "ide/project/KSProject.h"
 #include "ide/window/DsgnPage.h"
 #include "ide/window/LogView.h"
@@ -216,6 +221,54 @@ TEST_F(CodeNav, CtrlGAsksForALineWithoutBlockingAndGoesThere) {
     form.TabChange();
     form.Action("aGoToLine")->trigger();
     EXPECT_EQ(form.findChild<QInputDialog*>("dlgGoToLine"), nullptr);
+}
+
+TEST_F(CodeNav, F1OnAWordShowsItsReferenceEntryAndOtherwiseSaysThereIsNone) {
+    const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php"});
+    WriteFile(projects_ + "Calc/Main.php", "<?php\n\tRem('x');\n$zzqq = 1;\n$w->Hide();\n?>");
+    TMainForm& form = Start(file);
+    form.show();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(form.SelectTab("Main.php"));
+    form.TabChange();
+    TSrcPage& page = *form.SourcePage();
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(page.isAncestorOf(editor));
+    // A global function listed in the reference (the caret inside the word, after a tab): its table row
+    // is shown at the top of the reference.
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_End);
+    for (int i = 0; i < 7; ++i)
+        QTest::keyClick(editor, Qt::Key_Left);
+    QTest::keyClick(editor, Qt::Key_F1);
+    auto* help = form.findChild<THelpWindow*>("HelpWindow");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->Browser()->textCursor().block().text().toStdString(), "Rem($text)");
+    const int top = help->TopPosition();
+    EXPECT_LE(top, help->Browser()->textCursor().position());
+    EXPECT_GT(top, help->Browser()->textCursor().position() - 400);
+
+    // A word with no entry: the status bar says so, the help stays as it was.
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_Home);
+    QTest::keyClick(editor, Qt::Key_Right);
+    QTest::keyClick(editor, Qt::Key_Right);
+    QTest::keyClick(editor, Qt::Key_F1);
+    EXPECT_EQ(form.statusBar()->currentMessage().toStdString(), "No reference entry for \"zzqq\"");
+    EXPECT_EQ(help->Browser()->textCursor().block().text().toStdString(), "Rem($text)");
+
+    // A method of the script library: the help shows it.
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClick(editor, Qt::Key_Left);
+    QTest::keyClick(editor, Qt::Key_Left);
+    QTest::keyClick(editor, Qt::Key_Left);
+    QTest::keyClick(editor, Qt::Key_F1);
+    EXPECT_THAT(help->Browser()->toPlainText().toStdString(), testing::HasSubstr("Hide"));
+    // The file was not changed by any of it.
+    EXPECT_FALSE(page.Editor()->Modified());
 }
 
 } // namespace

@@ -6,12 +6,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,13 +29,17 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "editor/MegaEditor.h"
 #include "ide/app/AppObjects.h"
 #include "ide/app/Config.h"
 #include "ide/app/ConfigManager.h"
+#include "ide/app/IdeFolders.h"
 #include "ide/app/Trash.h"
 #include "ide/codenav/CodeMgr.h"
+#include "ide/codenav/HelpIndex.h"
 #include "ide/codenav/SourceRef.h"
 #include "ide/dialogs/About.h"
+#include "ide/dialogs/HelpWindow.h"
 #include "ide/dialogs/NewPrj.h"
 #include "ide/dialogs/PrjList.h"
 #include "ide/icons/Icons.h"
@@ -200,6 +206,13 @@ void TMainForm::BuildActions() {
     MakeAction("aConfig", "Configuration...", "Builder configuration...", QKeySequence("F10"), TIcon::Config,
                &TMainForm::Configuration);
     MakeAction("aAbout", "About", "About", QKeySequence(), TIcon::About, &TMainForm::About);
+    // F1: the reference at the entry for the word at the editor's caret (the contents elsewhere).
+    auto* help = new QAction("Reference", this);
+    help->setObjectName("aHelp");
+    help->setStatusTip("The reference, at the entry for the word at the caret");
+    help->setShortcut(QKeySequence("F1"));
+    connect(help, &QAction::triggered, this, [this] { ShowHelp(); });
+    actions_.push_back(help);
     // Go to Line has no picture: it lives in the menu only.
     auto* goToLine = new QAction("Go to Line...", this);
     goToLine->setObjectName("aGoToLine");
@@ -266,7 +279,7 @@ void TMainForm::BuildMenusAndToolbar() {
     run->addAction(Action("aRun"));
     run->addAction(Action("aStop"));
     menu->addMenu("Tools")->addAction(Action("aConfig"));
-    menu->addMenu("Help")->addAction(Action("aAbout"));
+    BuildHelpMenu(menu->addMenu("Help"));
 
     QToolBar* bar = addToolBar("ToolBar1");
     bar->setObjectName("ToolBar1");
@@ -966,6 +979,52 @@ void TMainForm::Configuration() {
 void TMainForm::About() {
     TAboutForm form(this);
     form.exec();
+}
+
+// ---- help -------------------------------------------------------------------------------------------
+
+void TMainForm::BuildHelpMenu(QMenu* help) {
+    help->addAction(Action("aHelp"));
+    // The sample projects (installed into the projects folder at the first start), listed when shown.
+    QMenu* samples = help->addMenu("Samples");
+    samples->setObjectName("mnSamples");
+    connect(samples, &QMenu::aboutToShow, this, [this, samples] {
+        samples->clear();
+        const QDir folder(ToQt(IdeFolder(platform::TApplication::ExePath(), "prjzip")));
+        for (const QString& zip : folder.entryList({"*.zip"}, QDir::Files, QDir::Name)) {
+            const std::string name = platform::FromQt(zip.chopped(4));
+            const std::string file =
+                prjlist::JoinPath(prjlist::JoinPath(objects_.ProjectsFolder(), name), name + ".ksp");
+            QAction* open = samples->addAction(ToQt(name), this, [this, name] { OpenListedProject(name); });
+            open->setEnabled(IsFile(file));
+        }
+        if (samples->isEmpty())
+            samples->addAction("(no samples installed)")->setEnabled(false);
+    });
+    help->addSeparator();
+    help->addAction(Action("aAbout"));
+}
+
+void TMainForm::ShowHelp() {
+    if (help_ == nullptr)
+        help_ = new THelpWindow(this);
+    std::string word;
+    if (PageIndex() == mainrules::kSourcePage && srcPage_->HoldsFile()) {
+        const TMegaEditor* editor = srcPage_->Editor();
+        std::u32string scratch;
+        const int row = editor->CaretY();
+        if (row >= 0 && row < editor->Lines().Count())
+            word = WordAt(editor->Lines().LineU32(row, scratch), editor->CaretX());
+    }
+    if (word.empty()) {
+        help_->ShowContents();
+    } else if (!help_->ShowWord(word)) {
+        Status(ToQt("No reference entry for \"" + word + "\""));
+        return;
+    }
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 // ---- welcome page -----------------------------------------------------------------------------------

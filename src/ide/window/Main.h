@@ -20,12 +20,14 @@
 class QAction;
 class QFileSystemWatcher;
 class QLabel;
+class QMenu;
 class QTimer;
 class QPlainTextEdit;
 class QStackedWidget;
 class QTextBrowser;
 class TAppObjects;
 class TDsgnPage;
+class THelpWindow;
 class TProjectList;
 class TSrcPage;
 
@@ -65,6 +67,7 @@ public:
     void StopProgram();
     void Configuration();
     void About();
+    void ShowHelp(); // F1: the reference at the word at the caret, or its contents
 
     // The tab change: saves, then shows the page of the selected tab.
     void TabChange();
@@ -126,6 +129,7 @@ private:
                         ideicons::TIcon icon, void (TMainForm::*slot)());
     void BuildActions();
     void BuildMenusAndToolbar();
+    void BuildHelpMenu(QMenu* help);
     QWidget* BuildWelcomePage();
     QWidget* BuildProjectPage();
     void EndDesign();
@@ -157,6 +161,7 @@ private:
     TSrcPage* srcPage_ = nullptr;
     TDsgnPage* dsgnPage_ = nullptr;
     std::unique_ptr<TPrjOptions> options_;
+    THelpWindow* help_ = nullptr; // made on first use; a Qt child of the window
     std::vector<QAction*> actions_;
     std::string infoProject_;
     bool activated_ = false;
