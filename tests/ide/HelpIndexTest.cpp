@@ -13,7 +13,7 @@ namespace {
 
 const char* const kReference = "# Reference\n"                               // 0
                                "\n"                                          // 1
-                               "Call `Rem($text)` to log; see below.\n"      // 2
+                               "Call `Rem($text)`, see `Calc.log`.\n"        // 2
                                "\n"                                          // 3
                                "| function | what |\n"                       // 4
                                "|---|---|\n"                                 // 5
@@ -53,6 +53,7 @@ TEST(HelpIndex, EachWordLeadsToItsEntry) {
         {"Type", 13},    // prose, not the example above it
         {"Close", 13},   // written as $this->Close()
         {"Re", -1},      // a part of a name is not the name
+        {"Calc", -1},    // nor a file name
         {"Show", -1},    {"str_replace", -1},
     };
     for (const Case& c : cases) {
@@ -76,6 +77,14 @@ TEST(HelpIndex, EachWordLeadsToItsEntry) {
     EXPECT_THAT(php.Page, HasSubstr("https://www.php.net/function.str_replace"));
     EXPECT_EQ(index.Find("nothing").Kind, THelpEntry::TKind::None);
     EXPECT_EQ(index.Find("").Kind, THelpEntry::TKind::None);
+}
+
+TEST(HelpIndex, LinksLeadToTheirHeadings) {
+    const THelpIndex index("# Top\n## Native classes and global objects\n### `onClick`, again!\n", {}, "");
+    EXPECT_EQ(index.HeadingLine("top"), 0);
+    EXPECT_EQ(index.HeadingLine("native-classes-and-global-objects"), 1);
+    EXPECT_EQ(index.HeadingLine("onclick-again"), 2);
+    EXPECT_EQ(index.HeadingLine("nothing"), -1);
 }
 
 TEST(HelpIndex, TheWordAtTheCaret) {

@@ -269,6 +269,9 @@ TEST_F(CodeNav, F1OnAWordShowsItsReferenceEntryAndOtherwiseSaysThereIsNone) {
     EXPECT_THAT(help->Browser()->toPlainText().toStdString(), testing::HasSubstr("Hide"));
     // The file was not changed by any of it.
     EXPECT_FALSE(page.Editor()->Modified());
+    // The contents' links lead to their headings.
+    help->FollowLink(QUrl("#the-log"));
+    EXPECT_EQ(help->Browser()->textCursor().block().text().toStdString(), "The log");
 }
 
 } // namespace

@@ -49,8 +49,9 @@ bool NamesInCode(std::string_view text, std::string_view word) {
             }
         if (!ascii::SameText(text.substr(at, word.size()), word))
             continue;
+        // "`Calc.exe`" names a file, not Calc.
         const std::size_t after = at + word.size();
-        if (after >= text.size() || !IsNameChar(text[after]))
+        if (after >= text.size() || (!IsNameChar(text[after]) && text[after] != '.'))
             return true;
     }
     return false;
@@ -170,6 +171,27 @@ std::string THelpIndex::PhpFunctionPage(std::string_view word) const {
                    "\n\nA function of the PHP engine. Its manual page: " + "<https://www.php.net/function." +
                    LowerCase(name) + ">\n";
     return {};
+}
+
+int THelpIndex::HeadingLine(std::string_view fragment) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        std::string_view line = lines_[i];
+        if (line.empty() || line[0] != '#')
+            continue;
+        line.remove_prefix(std::min(line.find_first_not_of('#'), line.size()));
+        std::string slug;
+        for (char c : line) {
+            if (c == ' ')
+                slug += '-';
+            else if (c == '-' || c == '_' || IsNameChar(c) || static_cast<unsigned char>(c) >= 0x80)
+                slug += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        while (!slug.empty() && slug.front() == '-')
+            slug.erase(0, 1);
+        if (slug == fragment)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 THelpEntry THelpIndex::Find(std::string_view word) const {

@@ -29,6 +29,9 @@ public:
     // What F1 on `word` shows (letter case ignored, as PHP ignores it for names of functions, methods
     // and classes, and the window description for attribute names).
     THelpEntry Find(std::string_view word) const;
+    // The line of the heading a link "#fragment" of the reference leads to (the heading's text in
+    // lower case, spaces as "-", other punctuation left out); -1 when there is none.
+    int HeadingLine(std::string_view fragment) const;
 
 private:
     int ReferenceLine(std::string_view word) const;

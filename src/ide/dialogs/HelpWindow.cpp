@@ -9,10 +9,12 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "editor/highlight/WordList.h"
 #include "platform/QtText.h"
+#include "platform/Shell.h"
 
 namespace {
 
@@ -37,7 +39,9 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), index_(
     title_->setObjectName("lbHelpTopic");
     browser_ = new QTextBrowser(this);
     browser_->setObjectName("tbHelp");
-    browser_->setOpenExternalLinks(true);
+    // Links within the reference go to their heading here; web addresses open in the browser.
+    browser_->setOpenLinks(false);
+    connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { FollowLink(url); });
     auto* contents = new QPushButton("Contents", this);
     contents->setObjectName("btnHelpContents");
     connect(contents, &QPushButton::clicked, this, [this] { ShowContents(); });
@@ -110,12 +114,30 @@ void THelpWindow::ShowReferenceLine(int line) {
     const int position = std::clamp(before.characterCount() - 1, 0, std::max(0, doc->characterCount() - 1));
     QTextCursor cursor(doc);
     cursor.setPosition(position);
+    // The prefix may end in an empty block (after a table or a list) where the whole document goes on
+    // with the entry itself.
+    while (cursor.block().text().isEmpty() && cursor.block().next().isValid())
+        cursor.setPosition(cursor.block().next().position());
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     browser_->setTextCursor(cursor);
     // The entry at the top of the view, not just somewhere on screen (the window is shown by now, so
     // the document is laid out for its width).
     QScrollBar* bar = browser_->verticalScrollBar();
     bar->setValue(bar->value() + browser_->cursorRect(cursor).top() - 6);
+}
+
+void THelpWindow::FollowLink(const QUrl& url) {
+    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
+        platform::ShellOpen(platform::FromQt(url.toString()));
+        return;
+    }
+    if (!url.hasFragment())
+        return;
+    const int line = index_->HeadingLine(platform::FromQt(url.fragment()));
+    if (line < 0)
+        return;
+    ShowContents();
+    ShowReferenceLine(line);
 }
 
 int THelpWindow::TopPosition() const {

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QTextBrowser;
+class QUrl;
 
 class THelpWindow : public QWidget {
     Q_OBJECT
@@ -33,6 +34,9 @@ public:
     QTextBrowser* Browser() const { return browser_; }
     // The character position of the document the view shows at its top (for tests).
     int TopPosition() const;
+
+    // A click on a link: a heading of the reference ("#the-log"), or a web address for the browser.
+    void FollowLink(const QUrl& url);
 
 private:
     void ShowReferenceLine(int line);

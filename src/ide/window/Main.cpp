@@ -1010,11 +1010,8 @@ void TMainForm::ShowHelp() {
         help_ = new THelpWindow(this);
     std::string word;
     if (PageIndex() == mainrules::kSourcePage && srcPage_->HoldsFile()) {
-        const TMegaEditor* editor = srcPage_->Editor();
-        std::u32string scratch;
-        const int row = editor->CaretY();
-        if (row >= 0 && row < editor->Lines().Count())
-            word = WordAt(editor->Lines().LineU32(row, scratch), editor->CaretX());
+        const std::u32string line = ToQt(srcPage_->LineText(srcPage_->CaretLine())).toStdU32String();
+        word = WordAt(line, srcPage_->CaretColumn());
     }
     if (word.empty()) {
         help_->ShowContents();
