@@ -45,6 +45,33 @@ TEST(MainRules, NewWindowIdsSkipTakenOnes) {
               "<?php\r\n\r\nclass NewWnd01 extends Win32Wnd{}\r\n?>");
 }
 
+TEST(MainRules, RenamedClassTextChangesOnlyTheDeclaration) {
+    struct Case {
+        const char* Text;
+        const char* Renamed; // nullptr: no such class
+    };
+    const Case cases[] = {
+        {"<?php\r\n\r\nclass MainWnd extends Win32Wnd{\r\n\t// MainWnd\r\n}\r\n?>",
+         "<?php\r\n\r\nclass Settings extends Win32Wnd{\r\n\t// MainWnd\r\n}\r\n?>"},
+        {"<?php class  mainwnd\n{ }", "<?php class  Settings\n{ }"}, // letter case ignored
+        {"<?php class MainWndOld {} class MainWnd {}", "<?php class MainWndOld {} class Settings {}"},
+        {"<?php subclass MainWnd {}", nullptr}, // not the keyword
+        {"<?php class Other {} $x = 'MainWnd';", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const auto renamed = mainrules::RenamedClassText(c.Text, "MainWnd", "Settings");
+        if (c.Renamed == nullptr)
+            EXPECT_FALSE(renamed.has_value());
+        else
+            EXPECT_EQ(renamed.value_or("<none>"), c.Renamed);
+    }
+    EXPECT_TRUE(mainrules::NamesInQuotes("$App->Run(\"MainWnd\");", "MainWnd"));
+    EXPECT_TRUE(mainrules::NamesInQuotes("$App->Wnd('MainWnd')", "MainWnd"));
+    EXPECT_FALSE(mainrules::NamesInQuotes("$App->Run(\"MainWnd2\"); // MainWnd", "MainWnd"));
+}
+
 TEST(MainRules, FindTextTakesTheLastMatchIgnoringCase) {
     EXPECT_EQ(mainrules::FindText({"Projects", "a.php", "A.PHP", "b"}, "a.Php"), 2);
     EXPECT_EQ(mainrules::FindText({"Projects"}, "nothing"), -1);

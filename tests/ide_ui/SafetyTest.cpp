@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <gmock/gmock.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 #include "ide/window/SrcPage.h"
 #include "shared/progdata/LoaderIcon.h"
 
+using ::testing::HasSubstr;
 using uikit::Exists;
 using uikit::ReadFile;
 using uikit::WriteFile;
@@ -239,6 +242,54 @@ TEST_F(Safety, RemoveWindowAsksFirstAndMovesTheClassFileToTheTrash) {
     const std::string info = ReadFile(trash + "info/MainWnd.php.trashinfo");
     EXPECT_NE(info.find("Path=" + folder + "MainWnd.php"), std::string::npos) << info;
     EXPECT_EQ(form.TabTexts(), (Tabs{"Projects", "Calc.ksp", "Main.php", "Splash"}));
+}
+
+TEST_F(Safety, RenameWindowAsksThenMovesClassFileClassDescriptionAndTab) {
+    const std::string file = MakeProject("Calc", {"MainWnd", "Splash"}, {"Main.php", "MainWnd.php"});
+    const std::string folder = projects_ + "Calc/";
+    WriteFile(folder + "MainWnd.php",
+              "<?php\r\nclass MainWnd extends Win32Wnd{\r\n\tfunction A(){} // MainWnd\r\n}\r\n?>");
+    WriteFile(folder + "Main.php",
+              "<?php Uses('KMInc'); $App = new Win32App('Windows.xml'); $App->Run('MainWnd'); ?>");
+    TMainForm& form = Start(file);
+    std::string asked;
+    bool answer = false;
+    ide_->Logic().SetAsker([&](TAppLogic::TQuestion, const std::string& text) {
+        asked = text;
+        return answer;
+    });
+    ASSERT_TRUE(form.SelectTab("MainWnd"));
+    form.TabChange();
+    const std::string xmlBefore = ReadFile(folder + "Windows.xml");
+    const auto statusAfter = [&form](const std::string& to) {
+        EXPECT_FALSE(form.RenameWindowTo(to));
+        return form.statusBar()->currentMessage().toStdString();
+    };
+    // Refused without a question: not a class name, or a name the project has.
+    EXPECT_THAT(statusAfter("1st"), HasSubstr("not a PHP class name"));
+    EXPECT_THAT(statusAfter("Splash"), HasSubstr("already has a window or a file named Splash"));
+    EXPECT_THAT(statusAfter("Main"), HasSubstr("already has a window or a file named Main"));
+    EXPECT_EQ(asked, "");
+    // Asked, and No keeps everything.
+    EXPECT_FALSE(form.RenameWindowTo("Settings"));
+    EXPECT_THAT(asked, HasSubstr("MainWnd.php becomes Settings.php"));
+    EXPECT_EQ(ReadFile(folder + "Windows.xml"), xmlBefore);
+    EXPECT_TRUE(Exists(folder + "MainWnd.php"));
+
+    answer = true;
+    ASSERT_TRUE(form.RenameWindowTo("Settings"));
+    EXPECT_FALSE(Exists(folder + "MainWnd.php"));
+    EXPECT_EQ(ReadFile(folder + "Settings.php"),
+              "<?php\r\nclass Settings extends Win32Wnd{\r\n\tfunction A(){} // MainWnd\r\n}\r\n?>");
+    EXPECT_TRUE(Project().HasWindow("Settings"));
+    EXPECT_FALSE(Project().HasWindow("MainWnd"));
+    EXPECT_EQ(form.TabTexts(),
+              (Tabs{"Projects", "Calc.ksp", "Main.php", "Settings", "Settings.php", "Splash"}));
+    EXPECT_EQ(form.SelectedTab(), "Settings");
+    // Main.php is the user's to change: it is named, not rewritten.
+    EXPECT_THAT(form.statusBar()->currentMessage().toStdString(),
+                HasSubstr("Main.php still names \"MainWnd\""));
+    EXPECT_THAT(ReadFile(folder + "Main.php"), HasSubstr("Run('MainWnd')"));
 }
 
 TEST_F(Safety, TheCaptionFollowsTheSelectedTab) {

@@ -1,5 +1,6 @@
 #include "ide/window/Main.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -50,11 +51,13 @@
 #include "ide/window/RunOutput.h"
 #include "ide/window/SrcPage.h"
 #include "platform/App.h"
+#include "platform/Dialogs.h"
 #include "platform/ProgramPath.h"
 #include "platform/QtText.h"
 #include "platform/Unattended.h"
 #include "shared/files/SafeSave.h"
 #include "shared/files/SysFuncs.h"
+#include "shared/files/WholeFile.h"
 #include "shared/text/AsciiText.h"
 #include "shared/text/Diag.h"
 
@@ -196,6 +199,11 @@ void TMainForm::BuildActions() {
                &TMainForm::NewWindow);
     MakeAction("aRemWnd", "Remove Window", "Remove Window", QKeySequence(), TIcon::RemoveWindow,
                &TMainForm::RemoveWindow);
+    auto* rename = new QAction("Rename Window...", this);
+    rename->setObjectName("aRenWnd");
+    rename->setStatusTip("Rename the window: its class file, its class and its description follow");
+    connect(rename, &QAction::triggered, this, [this] { RenameWindow(); });
+    actions_.push_back(rename);
     QAction* lock = MakeAction("aMoveLock", "Move Lock", "Move Lock", QKeySequence(), TIcon::MoveLock,
                                &TMainForm::ToggleMoveLock);
     lock->setCheckable(true);
@@ -270,6 +278,7 @@ void TMainForm::BuildMenusAndToolbar() {
     QMenu* project = menu->addMenu("Project");
     project->addAction(Action("aNewWnd"));
     project->addAction(Action("aRemWnd"));
+    project->addAction(Action("aRenWnd"));
     QMenu* search = menu->addMenu("Search");
     search->addAction(Action("aFind"));
     search->addAction(Action("aReplace"));
@@ -874,6 +883,103 @@ void TMainForm::NewWindow() {
     SelectTab(id);
     TabChange();
     Status(ToQt("Window " + id + " created."));
+}
+
+void TMainForm::RenameWindow() {
+    TKSProject& project = objects_.Project();
+    const std::string tab = SelectedTab();
+    if (project.FileName().empty() || !project.HasWindow(tab)) {
+        Status("Select the tab of the window to rename (its designer tab).");
+        return;
+    }
+    const std::optional<std::string> to =
+        platform::AskText("New name (a PHP class name) of the window " + tab + ":", tab, "Rename Window");
+    if (to && *to != tab)
+        RenameWindowTo(*to);
+}
+
+bool TMainForm::RenameWindowTo(const std::string& to) {
+    TKSProject& project = objects_.Project();
+    const std::string from = SelectedTab();
+    const std::string folder = project.PrjPath();
+    const std::string oldFile = folder + from + ".php";
+    const std::string newFile = folder + to + ".php";
+    if (project.FileName().empty() || !project.HasWindow(from) || !IsFile(oldFile))
+        return false;
+    const bool caseOnly = ascii::SameText(from, to);
+    std::string refusal;
+    if (!TCodeManager::IsIdentifier(to))
+        refusal = "\"" + to + "\" is not a PHP class name: letters, digits and _, not starting with a digit.";
+    else if (!caseOnly && (project.HasWindow(to) || fs::exists(fs::u8path(newFile))))
+        refusal = "The project already has a window or a file named " + to + ".";
+    if (!refusal.empty()) {
+        Status(ToQt("Window " + from + " not renamed: " + refusal));
+        return false;
+    }
+    if (!logic_.Ask(TAppLogic::TQuestion::YesNo,
+                    "Rename the window " + from + " to " + to + "?\nIts class file " + from +
+                        ".php becomes " + to + ".php with its class renamed, and its description follows.")) {
+        Status(ToQt("Window " + from + " kept its name."));
+        return false;
+    }
+    EndDesign();
+    if (srcPage_->FilePath() == oldFile) {
+        SaveEditorFile();
+        srcPage_->Clear();
+    }
+    const files::TWholeFile old = files::ReadWholeFile(oldFile);
+    const std::optional<std::string> renamed =
+        old ? mainrules::RenamedClassText(old.Data, from, to) : std::optional<std::string>();
+    // The new class file first; the old one goes only once the description names the new one.
+    std::string error = !old ? std::string(std::strerror(old.Error)) : std::string();
+    if (error.empty())
+        error = WriteFileAtomically(caseOnly ? oldFile : newFile, renamed.value_or(old.Data));
+    if (!error.empty()) {
+        Report("The window " + from + " could not be renamed.\n" + error);
+        logic_.OpenProject(project.FileName());
+        if (!IsShown())
+            RefreshProjectView();
+        return false;
+    }
+    if (TXMLNode* root = project.Windows.Root())
+        if (TXMLNode* window = root->FindChild("WINDOW", from))
+            window->SetAttribute("id", to);
+    if (!logic_.SaveAll()) {
+        std::error_code ec;
+        if (!caseOnly)
+            fs::remove(fs::u8path(newFile), ec);
+        logic_.OpenProject(project.FileName());
+        if (!IsShown())
+            RefreshProjectView();
+        return false;
+    }
+    std::error_code ec;
+    if (caseOnly)
+        fs::rename(fs::u8path(oldFile), fs::u8path(newFile), ec);
+    else
+        fs::remove(fs::u8path(oldFile), ec);
+    logic_.OpenProject(project.FileName());
+    if (!IsShown())
+        RefreshProjectView();
+    SelectTab(to);
+    TabChange();
+    // The program may still name the window by its old id (Run("MainWnd")): said, not rewritten.
+    std::string still;
+    std::error_code listEc;
+    for (fs::directory_iterator it(fs::u8path(folder), listEc), end; !listEc && it != end && still.empty();
+         it.increment(listEc)) {
+        std::error_code typeEc;
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file(typeEc) || !ascii::SameText(mainrules::Extension(name), ".php"))
+            continue;
+        const files::TWholeFile text = files::ReadWholeFile(folder + name, 16u << 20);
+        if (text && mainrules::NamesInQuotes(text.Data, from))
+            still = name;
+    }
+    Status(ToQt("Window " + from + " renamed to " + to + "." +
+                (renamed ? std::string() : " " + to + ".php declares no class " + from + " to rename.") +
+                (still.empty() ? std::string() : " " + still + " still names \"" + from + "\".")));
+    return true;
 }
 
 void TMainForm::RemoveWindow() {

@@ -62,6 +62,10 @@ public:
     void Exit();
     void NewWindow();
     void RemoveWindow();
+    void RenameWindow(); // asks for the new id of the selected window, then RenameWindowTo
+    // Renames the selected window (after a question): its class file and class, its description and
+    // its tab. False when refused (not a class name, a name taken) or when nothing could be written.
+    bool RenameWindowTo(const std::string& to);
     void ToggleMoveLock();
     void RunProject();
     void StopProgram();

@@ -66,6 +66,43 @@ std::string NewWindowClassText(const std::string& id) {
     return "<?php\r\n\r\nclass " + id + " extends Win32Wnd{}\r\n?>";
 }
 
+namespace {
+
+bool IsNameByte(char c) {
+    return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+} // namespace
+
+std::optional<std::string> RenamedClassText(const std::string& text, const std::string& from,
+                                            const std::string& to) {
+    for (std::size_t at = text.find("class"); at != std::string::npos; at = text.find("class", at + 1)) {
+        if ((at > 0 && IsNameByte(text[at - 1])) || at + 5 >= text.size())
+            continue;
+        std::size_t name = at + 5;
+        while (name < text.size() &&
+               (text[name] == ' ' || text[name] == '\t' || text[name] == '\r' || text[name] == '\n'))
+            ++name;
+        if (name == at + 5 || !ascii::SameText(std::string_view(text).substr(name, from.size()), from))
+            continue;
+        const std::size_t end = name + from.size();
+        if (end < text.size() && IsNameByte(text[end]))
+            continue;
+        return text.substr(0, name) + to + text.substr(end);
+    }
+    return std::nullopt;
+}
+
+bool NamesInQuotes(const std::string& text, const std::string& id) {
+    for (const char quote : {'"', '\''}) {
+        const std::string quoted = quote + id + quote;
+        if (text.find(quoted) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 std::string WindowNotice(int missing, const std::string& file) {
     if (missing <= 0)
         return {};

@@ -4,6 +4,7 @@
 // status-bar notices. Plain text in, plain text out; the widgets in Main.cpp only apply them.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ int FindText(const std::vector<std::string>& texts, const std::string& text);
 std::string NewWindowId(const std::function<bool(const std::string&)>& taken);
 // The class file written for a new window.
 std::string NewWindowClassText(const std::string& id);
+// A window's class file with its first class declaration "class {from}" (letter case ignored) renamed
+// to `to`, every other byte kept; nullopt when the text declares no class of that name.
+std::optional<std::string> RenamedClassText(const std::string& text, const std::string& from,
+                                            const std::string& to);
+// Whether `text` names `id` in quotes ("MainWnd" or 'MainWnd'), as $App->Run("MainWnd") does.
+bool NamesInQuotes(const std::string& text, const std::string& id);
 
 // The notice for `missing` windows of the window file `file` that have no id and so no tab; empty when
 // none is missing.
