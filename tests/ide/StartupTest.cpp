@@ -325,3 +325,23 @@ TEST(FirstRun, InstalledIdeKeepsItsSettingsInTheConfigFolder) {
     { TIDE ide(paths); }
     EXPECT_FALSE(Exists(home.Projects() + "Calc"));
 }
+
+// Installed into a tree the user may write (cmake --install into a prefix of theirs), the settings file
+// lies beside the program; its absence is the first start there too.
+TEST(FirstRun, InstalledIdeInAWritableTreeInstallsTheSamplesOnItsFirstStart) {
+    THome home;
+    const TTempDir& dir = home.dir;
+    MakeSamples(dir);
+    fs::create_directories(dir.Path() + "usr/bin");
+    fs::create_directories(dir.Path() + "usr/share/scrivel");
+    fs::rename(dir.Path() + "ide/prjzip", dir.Path() + "usr/share/scrivel/prjzip");
+    const TIDEPaths paths{"", "", "", "", dir.Path() + "usr/bin/Scrivel"};
+    {
+        TIDE ide(paths);
+        EXPECT_EQ(ide.SettingsFile(), dir.Path() + "usr/bin/Scrivel.ini");
+        EXPECT_EQ(ReadFile(home.Projects() + "Calc/Main.php"), "<?php Rem('calc'); ?>");
+    }
+    fs::remove_all(home.Projects() + "Calc");
+    { TIDE ide(paths); }
+    EXPECT_FALSE(Exists(home.Projects() + "Calc"));
+}

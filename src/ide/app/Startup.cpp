@@ -29,11 +29,14 @@ TIDE::TIDE(TIDEPaths paths) {
         const TSettingsLocation location = IdeSettingsFile(program);
         settingsFile_ = location.File;
         std::error_code ec;
-        if (location.InConfigFolder && !std::filesystem::exists(settingsFile_, ec)) {
-            // An installed IDE's first start for this user: no installer could write Init.Requires
-            // into this file, so its absence asks for the installation.
+        if (!std::filesystem::exists(settingsFile_, ec)) {
+            // An installed IDE's first start (for this user, or at all where its folder may be written,
+            // as after `cmake --install` into a prefix of the user's): no installer wrote Init.Requires
+            // into this file, so its absence asks for the installation. The ready-to-run folder has
+            // its file from the build.
             firstRun = true;
-            std::filesystem::create_directories(std::filesystem::path(settingsFile_).parent_path(), ec);
+            if (location.InConfigFolder)
+                std::filesystem::create_directories(std::filesystem::path(settingsFile_).parent_path(), ec);
         }
     } else {
         settingsFile_ = paths.SettingsFile;

@@ -9,6 +9,7 @@
 
 #include "designer/DesignManager.h"
 #include "designer/WindowDesigner.h"
+#include "ide/app/IdeFolders.h"
 #include "platform/ProgramPath.h"
 
 namespace {
@@ -92,8 +93,9 @@ TDsgnPage::TDsgnPage(QWidget* parent, const std::vector<QAction*>& toolbarAction
 
     QWidget* pnPal = TitledPanel(splitter, "pnPal", "Components");
 
-    manager_ = std::make_unique<TDesignManager>(componentFolder.empty() ? platform::ProgramFolder() + "cmps/"
-                                                                        : componentFolder);
+    // Beside the program in the ready-to-run folder, in ../share/scrivel/ once installed.
+    manager_ = std::make_unique<TDesignManager>(
+        componentFolder.empty() ? IdeFolder(platform::ProgramFolder(), "cmps") : componentFolder);
     TWindowDesigner& designer = manager_->Designer();
     designer.SetRootSource(std::move(root));
     designer.SetResourceReader(std::move(reader));
