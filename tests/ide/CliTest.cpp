@@ -145,7 +145,9 @@ TEST_F(TDist, StandaloneBuildPacksTheProjectAndListsWhatItLeftOut) {
     const unsigned n = U32(bytes, bytes.size() - 20);
     TMemoryStream stream(bytes.substr(bytes.size() - 20 - n, n));
     TZIPStrPack pack(&stream);
-    EXPECT_EQ(pack.Names(), (std::vector<std::string>{"scrivel.project.path", "Main.php", "KMInc.php"}));
+    // The loader folder holds no engine: the program carries the system's.
+    EXPECT_EQ(pack.Names(), (std::vector<std::string>{"scrivel.project.path", "Main.php", "KMInc.php",
+                                                      "scrivel.lib/libphp8.2.so", "scrivel.libs"}));
     // The option itself is not changed by the command line.
     EXPECT_EQ(ReadFile(project).find("Standalone=1"), std::string::npos);
 }
