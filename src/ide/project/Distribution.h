@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ide/project/DebPackage.h"
+#include "ide/project/PackageFormat.h"
 
 class TKSProject;
 
