@@ -8,6 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include <QImage>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include "ide/project/KSProject.h"
 #include "ide/project/ProjectBuilder.h"
 #include "kit/Projects.h"
+#include "kit/Shell.h"
 #include "shared/archive/PKZIP.h"
 #include "shared/archive/StreamPack.h"
 
@@ -216,4 +220,62 @@ TEST(StandaloneTravel, AProgramThatNamesItsProjectFolderFindsNothingOnceMoved) {
     const TTravel t = BuildRunMoveRun(root, "Calc", kCalcDriver, false);
     EXPECT_THAT(t.Before, Contains("[#] 15"));
     EXPECT_THAT(t.After, ElementsAre());
+}
+
+// The program's icon (the project's, written into the program file by the build) is its windows' icon
+// at run time: read from a real X server (xvfb) as the window manager would, from _NET_WM_ICON.
+TEST(StandaloneTravel, TheProjectIconIsTheWindowIcon) {
+    if (kit::Shell("command -v xvfb-run && command -v xprop && command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run, xprop or xdotool is not installed: the window icon was not checked";
+    TTempDir root;
+    const std::string projects = root.Dir() + "/Projects/";
+    fs::create_directories(projects);
+    kit::CopyScriptLibrary(projects);
+    kit::CopySample("Calc", projects + "Calc");
+    root.Write("Projects/Calc/Main.php", R"(<?php
+Uses("KMInc", "CalcEngine");
+$App = new Win32App("Windows.xml");
+$w = $App->Wnd("MainWnd");
+$w->Show();
+Rem('shown');
+while (true) $App->ProcessMessages();
+?>)");
+    TKSProject project;
+    project.Open(projects + "Calc/Calc.ksp");
+    TProjectBuilder builder(fs::path(LoaderFile()).parent_path().string() + "/");
+    const std::string program = builder.BuildProject(project);
+    const std::string script = root.Write("look.sh", R"(prog="$1"; out="$2"
+"$prog" & pid=$!
+for i in $(seq 150); do grep -q shown "$prog.log" 2>/dev/null && break; sleep 0.1; done
+sleep 1
+id=$(xdotool search --onlyvisible --pid $pid | head -n 1)
+xprop -id "$id" -notype -f _NET_WM_ICON 32c _NET_WM_ICON >"$out"
+kill $pid; wait $pid 2>/dev/null; exit 0
+)");
+    const std::string out = root.Dir() + "/icon.txt";
+    ASSERT_EQ(
+        kit::Shell("env -u QT_QPA_PLATFORM SCRIVEL_UNATTENDED=1 xvfb-run -a -s '-screen 0 800x600x24' sh " +
+                   kit::Quote(script) + " " + kit::Quote(program) + " " + kit::Quote(out) +
+                   " >/dev/null 2>&1"),
+        0);
+    // "_NET_WM_ICON = 32, 32, argb, ..." (maybe more sizes after the first).
+    std::string text = ReadFile(out);
+    const auto eq = text.find('=');
+    ASSERT_NE(eq, std::string::npos) << text;
+    std::replace(text.begin(), text.end(), ',', ' ');
+    std::istringstream in(text.substr(eq + 1));
+    std::vector<unsigned long> values;
+    for (unsigned long v = 0; in >> v;)
+        values.push_back(v);
+    ASSERT_GE(values.size(), 2u + 32 * 32) << text.substr(0, 200);
+    ASSERT_EQ(values[0], 32u);
+    ASSERT_EQ(values[1], 32u);
+    const QImage picture(QString::fromStdString(kSource + "/data/samples/Calc/appicon.bmp"), "BMP");
+    ASSERT_EQ(picture.size(), QSize(32, 32));
+    int same = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            same += values[2 + static_cast<std::size_t>(y * 32 + x)] ==
+                    (0xFF000000u | (picture.pixel(x, y) & 0xFFFFFFu));
+    EXPECT_EQ(same, 32 * 32);
 }
