@@ -33,6 +33,7 @@ std::string Bytes(std::size_t n, unsigned seed) {
 // A package holding `libs` (name -> bytes) deflated and their list, as the builder writes it.
 // `damage` may change the archive's bytes afterwards.
 struct TPackage {
+    std::string archive; // the bytes the pack reads
     TMemoryStream stream;
     std::unique_ptr<TZIPStrPack> pack;
 
@@ -49,7 +50,7 @@ struct TPackage {
             writer.AddContent(carriedlibs::kListEntry, carriedlibs::FormatList(list));
             writer.Close();
         }
-        std::string archive = built.Bytes();
+        archive = built.Bytes();
         if (damage)
             damage(archive);
         stream = TMemoryStream(archive);
@@ -62,6 +63,7 @@ struct TCarriedLibsTest : ::testing::Test {
     std::string engine = Bytes(300000, 1);
     std::string module = Bytes(5000, 2);
     std::string cacheRoot() const { return dir.Path() + "cache/scrivel/libs/"; }
+    void ExpectMemoryFiles(const TPackage& p, bool direct);
     std::string cacheFile(const std::string& bytes, const std::string& name) const {
         return cacheRoot() + runtime::ContentHash(bytes) + "/" + name;
     }
@@ -91,7 +93,13 @@ TEST(CarriedLibList, FormatsAndParsesBackAndRefusesMalformedLines) {
 
 TEST_F(TCarriedLibsTest, MemoryFileHoldsTheLibraryAndAnUnlistedOneIsNotCarried) {
     TPackage p({{"libphp8.2.so", engine}, {"libscrivel_php.so", module}});
-    TCarriedLibs libs(p.pack.get());
+    for (const bool direct : {true, false})
+        ExpectMemoryFiles(p, direct);
+}
+
+void TCarriedLibsTest::ExpectMemoryFiles(const TPackage& p, bool direct) {
+    SCOPED_TRACE(direct ? "decoded into the memory file" : "decoded, then written");
+    TCarriedLibs libs(p.pack.get(), direct ? std::string_view(p.archive) : std::string_view());
     libs.SetCacheRoot(cacheRoot());
     EXPECT_TRUE(libs.Carries("libphp8.2.so"));
     EXPECT_FALSE(libs.Carries("libscrivel_gui.so"));
@@ -126,9 +134,9 @@ TEST_F(TCarriedLibsTest, DamagedBytesOrListAreNeverMadeLoadable) {
     };
     for (const auto& damage : std::vector<std::function<void(std::string&)>>{inEngine, inList, nameOfEntry}) {
         TPackage p({{"libphp8.2.so", engine}, {"libscrivel_php.so", module}}, damage);
-        for (const bool memory : {true, false}) {
-            TCarriedLibs libs(p.pack.get());
-            libs.SetUseMemoryFiles(memory);
+        for (const int way : {0, 1, 2}) { // memory file directly, memory file, cache
+            TCarriedLibs libs(p.pack.get(), way == 0 ? std::string_view(p.archive) : std::string_view());
+            libs.SetUseMemoryFiles(way != 2);
             libs.SetCacheRoot(cacheRoot());
             EXPECT_TRUE(libs.Carries("libphp8.2.so"));
             const TCarriedLibs::TResult r = libs.Prepare("libphp8.2.so");

@@ -107,7 +107,9 @@ TPHPCore::TPHPCore(TOptions options) : ownerPid_(static_cast<int>(::getpid())) {
         options.DocumentsFolder.empty() ? systemFunctions_->GetDocumentsFolder() : options.DocumentsFolder;
     resManager_ = std::make_unique<TResManager>(exeName_, std::move(documents),
                                                 [this](const std::string& m) { Log(m); });
-    carriedLibs_ = std::make_unique<TCarriedLibs>(resManager_->Damaged() ? nullptr : resManager_->Pack());
+    carriedLibs_ = resManager_->Damaged()
+                       ? std::make_unique<TCarriedLibs>(nullptr)
+                       : std::make_unique<TCarriedLibs>(resManager_->Pack(), resManager_->PackageBytes());
     executor_->SetCarriedLibs(carriedLibs_.get());
     gui::SetTitle(ProgramFileName());
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "shared/archive/CRC32.h"
+#include "shared/archive/Inflate.h"
 #include "shared/archive/PKZIP.h"
 
 namespace runtime {
@@ -100,7 +101,8 @@ std::string ContentHash(const std::string& bytes) {
     return Hex(h, 16);
 }
 
-TCarriedLibs::TCarriedLibs(TZIPStrPack* pack) : pack_(pack), cacheRoot_(DefaultCacheRoot()) {
+TCarriedLibs::TCarriedLibs(TZIPStrPack* pack, std::string_view archive)
+    : pack_(pack), archive_(pack != nullptr ? archive : std::string_view()), cacheRoot_(DefaultCacheRoot()) {
     const char* cache = std::getenv("SCRIVEL_LIB_CACHE");
     useMemoryFiles_ = !(cache != nullptr && std::strcmp(cache, "1") == 0);
     if (pack_ == nullptr || !pack_->Contains(carriedlibs::kListEntry)) {
@@ -196,6 +198,16 @@ TCarriedLibs::TResult TCarriedLibs::Make(const std::string& name) {
         result.Error = "the carried library \"" + name + "\" is damaged (not in the package)";
         return result;
     }
+    if (useMemoryFiles_ && !archive_.empty()) {
+        // The usual way: decoded straight into the memory file, no copy in between.
+        TResult direct = DecodeIntoMemoryFile(*lib, pack_->Zip().Entries()[static_cast<std::size_t>(index)]);
+        if (direct.Status == TStatus::Ready || direct.Status == TStatus::Damaged) {
+            if (direct.Status == TStatus::Damaged) {
+                direct.Error = result.Error;
+            }
+            return direct;
+        }
+    }
     bool complete = false;
     const std::string bytes = pack_->Zip().ReadEntry(static_cast<std::size_t>(index), &complete);
     if (!complete || bytes.size() != lib->Size || TCRC32::Of(bytes.data(), bytes.size()) != lib->Crc32) {
@@ -219,6 +231,62 @@ std::string TCarriedLibs::PathOf(int fd, const std::string& fallback) const {
         return path;
     }
     return fallback;
+}
+
+TCarriedLibs::TResult TCarriedLibs::DecodeIntoMemoryFile(const carriedlibs::TCarriedLib& lib,
+                                                         const TZIPEntry& entry) {
+    TResult result;
+    result.Status = TStatus::Failed;
+    if (lib.Size == 0 || lib.Size > TPKZIP::kMaxEntrySize) {
+        return result; // the general way decides
+    }
+    const auto size = static_cast<std::size_t>(lib.Size);
+    if (entry.DataOffset < 0 ||
+        static_cast<std::uint64_t>(entry.DataOffset) + entry.CompressedSize > archive_.size() ||
+        entry.UncompressedSize != lib.Size || (entry.Method != 0 && entry.Method != 8)) {
+        result.Status = TStatus::Damaged;
+        return result;
+    }
+    const int fd = ::memfd_create(lib.Name.c_str(), MFD_CLOEXEC);
+    if (fd < 0) {
+        return result;
+    }
+    void* map = MAP_FAILED;
+    if (::ftruncate(fd, static_cast<off_t>(size)) == 0) {
+        map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    }
+    if (map == MAP_FAILED) {
+        ::close(fd);
+        return result;
+    }
+    const char* packed = archive_.data() + entry.DataOffset;
+    bool whole = false;
+    if (entry.Method == 0) {
+        whole = entry.CompressedSize == size;
+        if (whole) {
+            std::memcpy(map, packed, size);
+        }
+    } else {
+        TInflater inflater;
+        whole = inflater.InflateLimited(packed, entry.CompressedSize, map, size) == TInflater::Ok &&
+                inflater.OutputWritten() == size;
+    }
+    whole = whole && TCRC32::Of(map, size) == lib.Crc32;
+    ::munmap(map, size);
+    if (!whole) {
+        ::close(fd);
+        result.Status = TStatus::Damaged;
+        return result;
+    }
+    const std::string path = PathOf(fd, "");
+    if (path.empty()) {
+        ::close(fd);
+        return result;
+    }
+    fds_.push_back(fd);
+    result.Status = TStatus::Ready;
+    result.Path = path;
+    return result;
 }
 
 TCarriedLibs::TResult TCarriedLibs::IntoMemoryFile(const std::string& name, const std::string& bytes) {

@@ -15,11 +15,13 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shared/progdata/CarriedLibList.h"
 
 class TZIPStrPack;
+struct TZIPEntry;
 
 namespace runtime {
 
@@ -40,8 +42,10 @@ public:
         std::string Error; // one-line reason, when Damaged or Failed
     };
 
-    // `pack` is the program's package, nullptr for none; not owned, it must outlive this object.
-    explicit TCarriedLibs(TZIPStrPack* pack);
+    // `pack` is the program's package, nullptr for none; `archive` the bytes it reads (its entries'
+    // offsets count from their start), so that a library is decoded straight into its memory file;
+    // empty: decoded through the pack. Neither is owned: both must outlive this object.
+    explicit TCarriedLibs(TZIPStrPack* pack, std::string_view archive = {});
     // Closes the memory files and cache files held open (libraries opened from them stay loaded).
     ~TCarriedLibs();
     TCarriedLibs(const TCarriedLibs&) = delete;
@@ -62,11 +66,15 @@ public:
 private:
     TResult Make(const std::string& name);
     TResult IntoMemoryFile(const std::string& name, const std::string& bytes);
+    // Decodes and checks `entry` straight into a new memory file; Failed when no memory file can be
+    // made (the caller then takes the general way), Damaged when the bytes are not the library.
+    TResult DecodeIntoMemoryFile(const carriedlibs::TCarriedLib& lib, const TZIPEntry& entry);
     TResult IntoCache(const std::string& name, const std::string& bytes);
     // The path that opens `fd`'s file: "/proc/self/fd/{fd}", or `fallback` when /proc is not there.
     std::string PathOf(int fd, const std::string& fallback) const;
 
     TZIPStrPack* pack_;
+    std::string_view archive_;
     std::vector<carriedlibs::TCarriedLib> list_;
     std::string listError_; // set when the package has a list that cannot be read
     bool useMemoryFiles_ = true;
