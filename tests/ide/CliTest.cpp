@@ -382,6 +382,15 @@ TEST_F(TDist, InstallForTheUserAndUninstallLeaveTheFoldersAsTheyWere) {
                                           "QT_QPA_PLATFORM=offscreen",
                                           "SCRIVEL_UNATTENDED=1"};
 
+    // A file of that name that the installation did not write is left alone, and nothing is installed.
+    dir.Write("home/.local/bin/calc", "someone else's calc");
+    const TRunResult refused = idekit::Run(ide, {"--install-user", calc}, env, dir.Path());
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_NE(refused.Stderr.find("was not installed for \"calc\""), std::string::npos) << refused.Stderr;
+    EXPECT_EQ(ReadFile(home + "/.local/bin/calc"), "someone else's calc");
+    EXPECT_FALSE(Exists(home + "/.local/share/applications/calc.desktop"));
+    fs::remove_all(home + "/.local/bin");
+
     const TRunResult install = idekit::Run(ide, {"--install-user", calc}, env, dir.Path());
     ASSERT_EQ(install.ExitCode, 0) << install.Stderr;
     const std::string bin = home + "/.local/bin/calc";

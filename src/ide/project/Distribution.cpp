@@ -1,5 +1,6 @@
 #include "ide/project/Distribution.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -273,7 +274,6 @@ std::vector<std::string> InstallForUser(TKSProject& project, const std::string& 
     const TInstallable program = MakeInstallable(project, programPath);
     const std::string manifestPath = ManifestPath(folders, program.Package);
     TManifest m = ReadManifest(manifestPath); // a second installation adds to the first's list
-    MakeFolders(fs::path(manifestPath).parent_path().string() + "/", m);
 
     std::vector<deb::TFile> files;
     const std::string bin = folders.Bin + program.Command;
@@ -287,6 +287,15 @@ std::vector<std::string> InstallForUser(TKSProject& project, const std::string& 
                              "/apps/" + program.Package + ".png",
                          png, 0644});
 
+    // Files that something else put there are never overwritten (nor, later, removed).
+    for (const deb::TFile& f : files) {
+        std::error_code ec;
+        if ((fs::exists(f.Path, ec) || fs::is_symlink(f.Path, ec)) &&
+            std::find(m.Files.begin(), m.Files.end(), f.Path) == m.Files.end())
+            throw EBuildError("\"" + f.Path + "\" exists and was not installed for \"" + program.Package +
+                              "\"; nothing was installed");
+    }
+    MakeFolders(fs::path(manifestPath).parent_path().string() + "/", m);
     std::vector<std::string> written;
     try {
         for (const deb::TFile& f : files) {

@@ -62,8 +62,9 @@ struct TUserFolders {
 };
 TUserFolders UserFolders();
 
-// Installs the program for the user; returns the files written. Throws EBuildError (what was written
-// until then stays listed, so uninstalling still removes it).
+// Installs the program for the user; returns the files written. Throws EBuildError, before writing
+// anything, when one of the files exists and an earlier installation of the package did not write it;
+// on a later failure what was written until then stays listed, so uninstalling still removes it.
 std::vector<std::string> InstallForUser(TKSProject& project, const std::string& programPath,
                                         const TUserFolders& folders);
 // Removes what the installation of the project's package wrote; returns the files removed. Throws
