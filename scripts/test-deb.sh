@@ -52,6 +52,9 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=of
 log=$(cd "$work" && "$root/usr/bin/Scrivel" --run "$projects/Calc/Calc.ksp") || fail "Scrivel --run failed"
 case "$log" in *"[#] display 15"*) ;; *) fail "the sample did not compute 12 + 3: $log" ;; esac
 exe="$projects/Calc/exe"
-[ -f "$exe/Calc" ] && [ -f "$exe/libscrivel_gui.so" ] || fail "program folder incomplete: $(ls "$exe")"
-[ -f "$exe/libphp8.2.so" ] && [ ! -L "$exe/libphp8.2.so" ] || fail "the engine was not copied beside the program"
+# The sample is standalone: one file that carries the engine (followed through the installed link) and
+# our modules inside.
+[ -f "$exe/Calc" ] || fail "no program: $(ls "$exe")"
+[ ! -e "$exe/libscrivel_gui.so" ] && [ ! -e "$exe/libphp8.2.so" ] || fail "files beside the program: $(ls "$exe")"
+grep -q "scrivel.lib/libphp8.2.so" "$exe/Calc" || fail "the program does not carry the engine"
 echo "test-deb: $(basename "$deb") unpacked, Calc built and run from it"

@@ -3,7 +3,10 @@
 //  2. 1,000,000 calls of a native method through the class bridge, against 1,000,000 calls of a plain
 //     PHP method;
 //  3. a program that writes 100,000 output lines with its diagnostics channel read as the IDE reads it,
-//     against the same program with the channel closed.
+//     against the same program with the channel closed;
+//  4. a one-file program (the Calc sample built standalone, its engine and modules inside): its size
+//     against the 4 MB goal, and its whole-process start-up (libraries loaded from memory) to its first
+//     recorded Rem, against `php -r` to its first echo.
 
 #include <algorithm>
 #include <chrono>
@@ -19,7 +22,12 @@
 #include <fcntl.h>
 #include <spawn.h>
 
+#include <filesystem>
+
 #include "BridgeProbe.h"
+#include "ide/project/KSProject.h"
+#include "ide/project/ProjectBuilder.h"
+#include "kit/Projects.h"
 #include "shared/files/SysFuncs.h"
 
 extern char** environ;
@@ -127,7 +135,8 @@ double RunWithChannelRead(const std::string& program, std::size_t& lines) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // "calls" measures only the bridge, "start" only the start-up, "channel" only the channel.
+    // "calls" measures only the bridge, "start" only the start-up, "channel" only the channel, "onefile"
+    // only the one-file program.
     const std::string only = argc > 1 ? argv[1] : "";
     setenv("SCRIVEL_UNATTENDED", "1", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -174,7 +183,35 @@ int main(int argc, char** argv) {
             "(goal <= 1.5)\n",
             lines, openMs, closedMs, openMs / closedMs);
     }
-    if (only == "channel" || only == "start") {
+    // 4. A one-file program.
+    if (only == "" || only == "onefile") {
+        rtkit::TTempDir dir;
+        kit::CopyScriptLibrary(dir.Dir());
+        kit::CopySample("Calc", dir.Path() + "Calc");
+        TKSProject project;
+        project.Open(dir.Path() + "Calc/Calc.ksp");
+        TProjectBuilder builder(std::filesystem::path(rtkit::LoaderFile()).parent_path().string() + "/");
+        builder.SetStandalone(true);
+        const std::string calc = builder.BuildProject(project);
+        const double mb = static_cast<double>(std::filesystem::file_size(calc)) / (1 << 20);
+        // The same program with a Main.php that records its first line and waits.
+        dir.Write("Calc/Main.php", "<?php Rem('x'); while (true) usleep(1000); ?>");
+        const std::string program = builder.BuildProject(project);
+        const std::string log = dir.Path() + "Calc/exe/Calc.log";
+        std::vector<double> ours, ref;
+        ProgramToFirstRem(program, log); // warm the file cache
+        PhpToFirstEcho();
+        for (int i = 0; i < 15; ++i) {
+            ours.push_back(ProgramToFirstRem(program, log));
+            ref.push_back(PhpToFirstEcho());
+        }
+        const double startOurs = Median(ours);
+        const double startRef = Median(ref);
+        std::printf("one-file Calc: %.2f MB (goal <= 4 MB); start-up to first Rem: %.1f ms; php -r to first "
+                    "echo: %.1f ms; ratio %.2f\n",
+                    mb, startOurs, startRef, startOurs / startRef);
+    }
+    if (only == "channel" || only == "start" || only == "onefile") {
         return 0;
     }
 

@@ -16,6 +16,7 @@
 #include "IdeTestKit.h"
 #include "ide/project/KSProject.h"
 #include "ide/project/ProjectBuilder.h"
+#include "shared/archive/CRC32.h"
 #include "shared/archive/PKZIP.h"
 #include "shared/progdata/LoaderIcon.h"
 
@@ -311,6 +312,20 @@ std::string PackageOf(const std::string& program, std::size_t loaderSize) {
     return bytes.substr(bytes.size() - 20 - n, n);
 }
 
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Crc(const std::string& bytes) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", TCRC32::Of(bytes.data(), bytes.size()));
+    return hex;
+}
+
 std::string Compressible(std::size_t n) {
     std::string s;
     for (std::size_t i = 0; s.size() < n; ++i)
@@ -334,6 +349,9 @@ TEST_F(TBuildFixture, StandalonePackageHoldsTheProjectFilesThenTheScriptLibrary)
     dir.Write("Calc/.git/config", "no");
     dir.Write("Calc/sub/.cache/x", "no");
     dir.Write("Calc/exe/old.bin", "no");
+    // What an earlier folder-mode build left beside the program would be loaded instead of what it carries.
+    dir.Write("Calc/exe/libphp8.2.so", "stale engine");
+    fs::create_symlink("old.bin", dir.Path() + "Calc/exe/libscrivel_php.so");
     dir.Write("KM.Inc/KMInc.php", "<?php Uses('KMWin32'); ?>");
     dir.Write("KM.Inc/KMWin32.php", "<?php class Win32App {} ?>");
     dir.Write("KM.Inc/mainwnd.php", "library copy, hidden by the project's own");
@@ -356,14 +374,23 @@ TEST_F(TBuildFixture, StandalonePackageHoldsTheProjectFilesThenTheScriptLibrary)
 
     TMemoryStream stream(archive);
     TZIPStrPack pack(&stream);
-    EXPECT_EQ(pack.Names(), (std::vector<std::string>{"scrivel.project.path", "Main.php", "MainWnd.php",
-                                                      "Windows.xml", "images/logo.bmp",
-                                                      "sub/deeper/notes.txt", "KMInc.php", "KMWin32.php"}));
+    EXPECT_EQ(pack.Names(),
+              (std::vector<std::string>{"scrivel.project.path", "Main.php", "MainWnd.php", "Windows.xml",
+                                        "images/logo.bmp", "sub/deeper/notes.txt", "KMInc.php", "KMWin32.php",
+                                        "scrivel.lib/libphp8.2.so", "scrivel.lib/libscrivel_php.so",
+                                        "scrivel.libs"}));
     EXPECT_EQ(pack.GetContent("scrivel.project.path"), ""); // package mode: no project folder
     EXPECT_TRUE(pack.GetContent("images/logo.bmp") == picture);
     EXPECT_TRUE(pack.GetContent("sub/deeper/notes.txt") == text);
     EXPECT_EQ(pack.GetContent("MainWnd.php"), "<?php class MainWnd {} ?>");
     EXPECT_EQ(pack.GetContent("KMWin32.php"), "<?php class Win32App {} ?>");
+    // The engine files travel inside, with their sizes and CRC-32s; nothing is written beside the program.
+    EXPECT_EQ(pack.GetContent("scrivel.lib/libphp8.2.so"), "engine");
+    EXPECT_EQ(pack.GetContent("scrivel.lib/libscrivel_php.so"), "module");
+    EXPECT_EQ(pack.GetContent("scrivel.libs"),
+              "libphp8.2.so\t6\t" + Crc("engine") + "\nlibscrivel_php.so\t6\t" + Crc("module") + "\n");
+    EXPECT_EQ(pack.Zip().Entries()[pack.Zip().IndexOf("scrivel.libs")].Method, 0);
+    EXPECT_EQ(FolderNames(dir.Path() + "Calc/exe"), (std::vector<std::string>{"Calc.exe", "old.bin"}));
     const TZIPEntry& notes = pack.Zip().Entries()[5];
     EXPECT_EQ(notes.Method, 8);
     EXPECT_LT(notes.CompressedSize, text.size() / 4);
@@ -399,7 +426,9 @@ TEST_F(TBuildFixture, StandaloneWalkPacksEachRealFolderOnceAndNoLibraryLink) {
     TProjectBuilder builder(dir.Path() + "ide/loader/");
     TMemoryStream stream(PackageOf(builder.BuildProject(project), loader.size()));
     TZIPStrPack pack(&stream);
-    EXPECT_EQ(pack.Names(), (std::vector<std::string>{"scrivel.project.path", "Main.php", "l0/leaf.txt"}));
+    EXPECT_EQ(pack.Names(), (std::vector<std::string>{"scrivel.project.path", "Main.php", "l0/leaf.txt",
+                                                      "scrivel.lib/libphp8.2.so",
+                                                      "scrivel.lib/libscrivel_php.so", "scrivel.libs"}));
     const std::vector<std::string>& left = builder.Notes();
     EXPECT_EQ(left.size(), 41u);
     EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& n) {
@@ -473,6 +502,10 @@ TEST_F(TBuildFixture, StandaloneBuildsThatCannotPackFailAndKeepThePreviousProgra
          [&] { fs::remove(dir.Path() + "Calc/main.PHP"); }, "letter case"},
         {"the reserved name", [&] { dir.Write("Calc/Scrivel.Project.Path", "x"); },
          [&] { fs::remove(dir.Path() + "Calc/Scrivel.Project.Path"); }, "reserves"},
+        {"the library list's name", [&] { dir.Write("Calc/scrivel.LIBS", "x"); },
+         [&] { fs::remove(dir.Path() + "Calc/scrivel.LIBS"); }, "reserves"},
+        {"a name among the carried libraries", [&] { dir.Write("Calc/Scrivel.Lib/libphp8.2.so", "x"); },
+         [&] { fs::remove_all(dir.Path() + "Calc/Scrivel.Lib"); }, "reserves"},
     };
     for (const Case& c : cases) {
         c.arrange();
@@ -492,6 +525,6 @@ TEST_F(TBuildFixture, StandaloneBuildsThatCannotPackFailAndKeepThePreviousProgra
         EXPECT_THROW(Build(), EBuildError);
         EXPECT_EQ(ReadFile(dir.Path() + "Calc/exe/Calc.exe"), good);
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path() + "Calc/exe"), fs::directory_iterator()), 3)
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path() + "Calc/exe"), fs::directory_iterator()), 1)
         << "no temporary file is left";
 }

@@ -12,6 +12,7 @@
 
 #include "IdeTestKit.h"
 #include "ide/project/VerInfo.h"
+#include "kit/Projects.h"
 #include "shared/archive/PKZIP.h"
 #include "shared/progdata/LoaderIcon.h"
 
@@ -145,7 +146,9 @@ TEST_F(TDist, StandaloneBuildPacksTheProjectAndListsWhatItLeftOut) {
     const unsigned n = U32(bytes, bytes.size() - 20);
     TMemoryStream stream(bytes.substr(bytes.size() - 20 - n, n));
     TZIPStrPack pack(&stream);
-    EXPECT_EQ(pack.Names(), (std::vector<std::string>{"scrivel.project.path", "Main.php", "KMInc.php"}));
+    // The loader folder holds no engine: the program carries the system's.
+    EXPECT_EQ(pack.Names(), (std::vector<std::string>{"scrivel.project.path", "Main.php", "KMInc.php",
+                                                      "scrivel.lib/libphp8.2.so", "scrivel.libs"}));
     // The option itself is not changed by the command line.
     EXPECT_EQ(ReadFile(project).find("Standalone=1"), std::string::npos);
 }
@@ -283,4 +286,157 @@ TEST_F(TDist, ProgramFolderShipsStrippedModules) {
     }
     EXPECT_EQ(elfFiles, 3); // the program, the engine module, the window module
     EXPECT_LE(ours, 1u << 20);
+}
+
+namespace {
+
+// Every path under `root` with its kind ("d" folder, "f" file), sorted.
+std::vector<std::string> Tree(const std::string& root) {
+    std::vector<std::string> paths;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        paths.push_back((it->is_directory() ? "d " : "f ") + it->path().string().substr(root.size()));
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// The Calc sample beside the script library under Projects/, with a Main.php that presses 1 2 + 3 =.
+std::string CalcProject(const TTempDir& dir) {
+    kit::CopyScriptLibrary(dir.Path() + "Projects");
+    kit::CopySample("Calc", dir.Path() + "Projects/Calc");
+    dir.Write("Projects/Calc/Main.php", R"(<?php
+Uses("KMInc", "CalcEngine");
+$App = new Win32App("Windows.xml");
+$w = $App->Wnd("MainWnd");
+foreach (['1', '2', 'Add', '3', 'Equals'] as $k) SendMessage($w->Ctl('btn' . $k)->Handle, 245, 0, 0);
+Rem('display ' . $w->boxDisplay->text);
+?>)");
+    return dir.Path() + "Projects/Calc/Calc.ksp";
+}
+
+} // namespace
+
+TEST_F(TDist, PackageDebHoldsTheOneFileProgramThatRunsFromTheUnpackedTree) {
+    Assemble(true);
+    const std::string calc = CalcProject(dir);
+    const TRunResult r = Ide({"--package", "deb", calc});
+    ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+    const std::string deb = dir.Path() + "Projects/Calc/exe/calc_1.0.1_amd64.deb"; // the build raised 0 to 1
+    EXPECT_EQ(r.Stdout, deb + "\n");
+
+    const TRunResult info = idekit::Run("dpkg-deb", {"--info", deb});
+    ASSERT_EQ(info.ExitCode, 0) << info.Stderr;
+    for (const char* field :
+         {" Package: calc\n", " Version: 1.0.1\n", " Architecture: amd64\n", " Maintainer: Scrivel samples <",
+          " Section: misc\n", " Description: Pocket calculator\n"})
+        EXPECT_NE(info.Stdout.find(field), std::string::npos) << field << info.Stdout;
+    for (const char* needed : {"libc6", "libqt6widgets6", "libqt6gui6", "libqt6core6"})
+        EXPECT_NE(info.Stdout.find(needed), std::string::npos) << needed;
+
+    const std::string root = dir.Path() + "root";
+    ASSERT_EQ(idekit::Run("dpkg-deb", {"-x", deb, root}).ExitCode, 0);
+    const std::vector<std::string> tree = Tree(root);
+    for (const std::string file :
+         {"f /usr/bin/calc", "f /usr/share/applications/calc.desktop",
+          "f /usr/share/icons/hicolor/16x16/apps/calc.png", "f /usr/share/icons/hicolor/32x32/apps/calc.png",
+          "f /usr/share/icons/hicolor/48x48/apps/calc.png", "f /usr/share/doc/calc/copyright"})
+        EXPECT_NE(std::find(tree.begin(), tree.end(), file), tree.end()) << file;
+    EXPECT_EQ(std::count_if(tree.begin(), tree.end(),
+                            [](const std::string& p) { return p.rfind("f /usr/bin/", 0) == 0; }),
+              1)
+        << "one file: nothing beside the program";
+    for (const int size : {16, 32, 48}) {
+        const std::string n = std::to_string(size);
+        const QImage png(
+            QString::fromStdString(root + "/usr/share/icons/hicolor/" + n + "x" + n + "/apps/calc.png"));
+        EXPECT_EQ(png.size(), QSize(size, size)) << size;
+    }
+    const std::string desktop = ReadFile(root + "/usr/share/applications/calc.desktop");
+    EXPECT_NE(desktop.find("\nExec=calc\n"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("\nIcon=calc\n"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("\nName=Calc\n"), std::string::npos) << desktop;
+
+    // The program runs from the unpacked tree, alone.
+    const TRunResult run = idekit::Run(root + "/usr/bin/calc", {},
+                                       {"QT_QPA_PLATFORM=offscreen", "SCRIVEL_UNATTENDED=1"}, dir.Path());
+    EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+    EXPECT_NE(ReadFile(root + "/usr/bin/calc.log").find(" [#] display 15\r\n"), std::string::npos)
+        << run.Stderr;
+
+    if (idekit::Run("sh", {"-c", "command -v lintian"}).ExitCode != 0)
+        GTEST_SKIP() << "lintian is not installed: the package was not checked with it";
+    const TRunResult lint = idekit::Run("lintian", {"--no-tag-display-limit", deb});
+    EXPECT_EQ(lint.Stdout.find("E: "), std::string::npos) << lint.Stdout;
+}
+
+TEST_F(TDist, InstallForTheUserAndUninstallLeaveTheFoldersAsTheyWere) {
+    Assemble(true);
+    const std::string calc = CalcProject(dir);
+    const std::string home = dir.Path() + "home";
+    dir.Write("home/.local/share/applications/other.desktop", "[Desktop Entry]\n"); // someone else's
+    const std::vector<std::string> before = Tree(home);
+    const std::vector<std::string> env = {"-u",
+                                          "XDG_DATA_HOME",
+                                          "HOME=" + home,
+                                          "XDG_CONFIG_HOME=" + home + "/.config",
+                                          "QT_QPA_PLATFORM=offscreen",
+                                          "SCRIVEL_UNATTENDED=1"};
+
+    // A file of that name that the installation did not write is left alone, and nothing is installed.
+    dir.Write("home/.local/bin/calc", "someone else's calc");
+    const TRunResult refused = idekit::Run(ide, {"--install-user", calc}, env, dir.Path());
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_NE(refused.Stderr.find("was not installed for \"calc\""), std::string::npos) << refused.Stderr;
+    EXPECT_EQ(ReadFile(home + "/.local/bin/calc"), "someone else's calc");
+    EXPECT_FALSE(Exists(home + "/.local/share/applications/calc.desktop"));
+    fs::remove_all(home + "/.local/bin");
+
+    const TRunResult install = idekit::Run(ide, {"--install-user", calc}, env, dir.Path());
+    ASSERT_EQ(install.ExitCode, 0) << install.Stderr;
+    const std::string bin = home + "/.local/bin/calc";
+    const std::string share = home + "/.local/share/";
+    EXPECT_EQ(install.Stdout, bin + "\n" + share + "applications/calc.desktop\n" + share +
+                                  "icons/hicolor/16x16/apps/calc.png\n" + share +
+                                  "icons/hicolor/32x32/apps/calc.png\n" + share +
+                                  "icons/hicolor/48x48/apps/calc.png\n");
+    EXPECT_NE(ReadFile(share + "applications/calc.desktop").find("\nExec=" + bin + "\n"), std::string::npos);
+    EXPECT_NE(fs::status(bin).permissions() & fs::perms::owner_exec, fs::perms::none);
+    const TRunResult run =
+        idekit::Run(bin, {}, {"QT_QPA_PLATFORM=offscreen", "SCRIVEL_UNATTENDED=1"}, dir.Path());
+    EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+    EXPECT_NE(ReadFile(bin + ".log").find(" [#] display 15\r\n"), std::string::npos) << run.Stderr;
+    fs::remove(bin + ".log"); // the program's own log, not the installation's
+
+    // Installing again (a newer build) adds nothing to take back.
+    ASSERT_EQ(idekit::Run(ide, {"--install-user", calc}, env, dir.Path()).ExitCode, 0);
+    const TRunResult uninstall = idekit::Run(ide, {"--uninstall-user", calc}, env, dir.Path());
+    ASSERT_EQ(uninstall.ExitCode, 0) << uninstall.Stderr;
+    EXPECT_EQ(uninstall.Stdout, install.Stdout);
+    // The project's own files changed (the build number): only the home folder is compared.
+    EXPECT_EQ(Tree(home), before);
+    EXPECT_EQ(ReadFile(home + "/.local/share/applications/other.desktop"), "[Desktop Entry]\n");
+
+    const TRunResult again = idekit::Run(ide, {"--uninstall-user", calc}, env, dir.Path());
+    EXPECT_EQ(again.ExitCode, 1);
+    EXPECT_NE(again.Stderr.find("not installed"), std::string::npos) << again.Stderr;
+    EXPECT_EQ(again.Stderr.find('\n'), again.Stderr.size() - 1) << again.Stderr;
+}
+
+TEST_F(TDist, PackageCommandsRefuseWrongArguments) {
+    Assemble(false);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--package", project},
+                                               {"--package", "rpm", project},
+                                               {"--package", "deb"},
+                                               {"--install-user"},
+                                               {"--uninstall-user", project, project}}) {
+        const TRunResult r = Ide(args);
+        EXPECT_EQ(r.ExitCode, 2) << args.size();
+        EXPECT_NE(r.Stderr.find("Usage"), std::string::npos) << r.Stderr;
+    }
+    dir.Write("Projects/Hello/Hello.ksp",
+              "[Build]\r\nExeName=Hello.exe\r\n\r\n[Package]\r\nName=Not Valid\r\n");
+    const TRunResult r = Ide({"--package", "deb", project});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Stderr.find("\"Not Valid\" is not valid"), std::string::npos) << r.Stderr;
 }

@@ -152,7 +152,7 @@ TEST(PrjOptions, FillGridListsEveryOptionAndCreatesMissingKeys) {
     TFakeGrid grid;
     TPrjOptions options(p, &grid);
     options.FillGrid();
-    ASSERT_EQ(grid.Rows.size(), 18u);
+    ASSERT_EQ(grid.Rows.size(), 24u);
     EXPECT_EQ(grid.Rows[0].Key, "Project description");
     EXPECT_EQ(grid.Rows[1].Key, " ");
     EXPECT_EQ(grid.Rows[4].Key, "Version build");
@@ -162,8 +162,11 @@ TEST(PrjOptions, FillGridListsEveryOptionAndCreatesMissingKeys) {
     EXPECT_EQ(grid.Rows[8].Key, "Produced exe-file");
     EXPECT_EQ(grid.Rows[9].Key, "Standalone program");
     EXPECT_EQ(grid.Rows[9].Value, "1");
-    EXPECT_EQ(grid.Rows[17].Key, "Author comments");
+    EXPECT_EQ(grid.Rows[11].Key, "Package name");
+    EXPECT_EQ(grid.Rows[15].Key, "Package depends on");
+    EXPECT_EQ(grid.Rows[23].Key, "Author comments");
     ASSERT_EQ(p.Save(), "");
+    EXPECT_NE(ReadFile(file).find("[Package]\r\n"), std::string::npos);
     EXPECT_NE(ReadFile(file).find("[Authorship]\r\nComments=\r\n"), std::string::npos);
 }
 

@@ -1,13 +1,17 @@
 // The main window: tabs and caption, the pages the tabs show, New Window, Remove Window, the option
 // grid and the tab restored at the next start.
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -185,7 +189,7 @@ TEST_F(MainForm, EnterInTheOptionGridAppliesTheValue) {
     ASSERT_GE(separatorRow, 0);
     EXPECT_EQ(grid->item(buildRow, 1)->text(), "7");
     // Every listed key now exists in the store, the absent ones empty.
-    EXPECT_EQ(grid->rowCount(), 18);
+    EXPECT_EQ(grid->rowCount(), 24);
 
     // Typing into the value's editor and pressing Enter, as a person does.
     grid->setFocus();
@@ -416,6 +420,46 @@ TEST_F(MainForm, RunShowsTheProgramsLog) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(err.empty());
     EXPECT_FALSE(Exists(projects_ + "Calc/exe/Calc.log"));
+}
+
+TEST_F(MainForm, BuildMenuPackagesInstallsAndUninstallsTheProgram) {
+    const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php"});
+    WriteFile(root_ + "loader/ScrivelLdr", "a stand-in loader");
+    TMainForm& form = Start(file);
+    ide_->Logic().SetLoaderFolder(root_ + "loader/");
+    const auto tree = [this] {
+        std::vector<std::string> paths;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root_ + ".local"))
+            paths.push_back(e.path().string());
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    std::filesystem::create_directories(root_ + ".local/share");
+    const std::vector<std::string> before = tree();
+
+    QMenu* build = nullptr;
+    for (QAction* a : form.menuBar()->actions())
+        if (a->text() == "Build")
+            build = a->menu();
+    ASSERT_NE(build, nullptr);
+    std::vector<std::string> items;
+    for (QAction* a : build->actions())
+        if (!a->isSeparator())
+            items.push_back(a->objectName().toStdString());
+    EXPECT_EQ(items, (std::vector<std::string>{"aBuildDeb", "aInstallUser", "aUninstallUser"}));
+
+    form.Action("aBuildDeb")->trigger();
+    std::vector<std::string> packages;
+    for (const auto& e : std::filesystem::directory_iterator(projects_ + "Calc/exe"))
+        if (e.path().extension() == ".deb")
+            packages.push_back(e.path().filename().string());
+    ASSERT_EQ(packages.size(), 1u);
+    EXPECT_EQ(packages[0].rfind("calc_", 0), 0u) << packages[0];
+    form.Action("aInstallUser")->trigger();
+    EXPECT_EQ(ReadFile(root_ + ".local/bin/calc").substr(0, 17), "a stand-in loader");
+    EXPECT_TRUE(Exists(root_ + ".local/share/applications/calc.desktop"));
+    form.Action("aUninstallUser")->trigger();
+    EXPECT_EQ(tree(), before);
 }
 
 TEST_F(MainForm, RunShowsTheDiagnosticsBelowTheLogInColour) {

@@ -8,7 +8,9 @@
 
 #include "ide/app/AppLogic.h"
 #include "ide/app/AppObjects.h"
+#include "ide/project/Distribution.h"
 #include "ide/project/KestrumIni.h"
+#include "ide/project/PackageFormat.h"
 #include "shared/files/SysFuncs.h"
 
 namespace fs = std::filesystem;
@@ -25,24 +27,34 @@ std::string OneLine(std::string text) {
 } // namespace
 
 bool IsCommandLine(const std::vector<std::string>& args) {
-    return !args.empty() && (args[0] == "--build" || args[0] == "--run");
+    return !args.empty() && (args[0] == "--build" || args[0] == "--run" || args[0] == "--package" ||
+                             args[0] == "--install-user" || args[0] == "--uninstall-user");
 }
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const std::string& loaderFolder) {
     bool standalone = false;
     std::vector<std::string> files;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--standalone")
+    const bool package = !args.empty() && args[0] == "--package";
+    const bool install = !args.empty() && args[0] == "--install-user";
+    const bool uninstall = !args.empty() && args[0] == "--uninstall-user";
+    bool usage = package && (args.size() < 2 || args[1] != "deb");
+    for (std::size_t i = package ? 2 : 1; i < args.size(); ++i) {
+        if (args[i] == "--standalone" && !package && !install && !uninstall)
             standalone = true;
         else
             files.push_back(args[i]);
     }
-    if (files.size() != 1 || !IsCommandLine(args)) {
-        err << "Usage: Scrivel --build [--standalone] FILE.ksp | --run [--standalone] FILE.ksp\n";
+    if (usage || files.size() != 1 || !IsCommandLine(args)) {
+        err << "Usage: Scrivel --build [--standalone] FILE.ksp | --run [--standalone] FILE.ksp | --package "
+               "deb "
+               "FILE.ksp | --install-user FILE.ksp | --uninstall-user FILE.ksp\n";
         return 2;
     }
     const bool run = args[0] == "--run";
+    // What is handed to others is always the one-file program.
+    if (package || install)
+        standalone = true;
     const std::string file = files.front();
 
     std::error_code ec;
@@ -73,10 +85,34 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     logic.OpenProject(fs::absolute(file, ec).lexically_normal().string());
     if (!firstError.empty()) // the project was refused in part (a window file outside its folder)
         return 1;
+    if (uninstall) {
+        try {
+            for (const std::string& removed : UninstallForUser(objects.Project(), UserFolders()))
+                out << removed << "\n";
+        } catch (const EBuildError& e) {
+            report(e.what());
+            return 1;
+        }
+        return 0;
+    }
     if (!logic.SaveProject() || !logic.Build(standalone) || !logic.SaveProject())
         return 1;
     for (const std::string& note : logic.BuildNotes())
         err << "Scrivel: " << OneLine(note) << "\n";
+    if (package || install) {
+        try {
+            if (package)
+                out << WriteDebPackage(objects.Project(), logic.ProgramPath()) << "\n";
+            else
+                for (const std::string& written :
+                     InstallForUser(objects.Project(), logic.ProgramPath(), UserFolders()))
+                    out << written << "\n";
+        } catch (const EBuildError& e) {
+            report(e.what());
+            return 1;
+        }
+        return 0;
+    }
     if (!run) {
         out << logic.ProgramPath() << "\n";
         return 0;

@@ -7,6 +7,12 @@
 //                              lines it wrote to its diagnostics channel on standard error, and exits
 //                              with the program's exit status (128 + the signal when a signal ended
 //                              it, 127 when it could not be started)
+//   Scrivel --package deb FILE.ksp   builds the project standalone (as --build does) and writes a
+//                              Debian package of the one-file program beside it; prints its path
+//   Scrivel --install-user FILE.ksp  builds the project standalone and installs the program, its
+//                              desktop entry and icons for the user under ~/.local; prints the files
+//   Scrivel --uninstall-user FILE.ksp  removes what --install-user wrote; prints the files removed
+//                              (see ide/project/Distribution.h)
 //   --standalone after --build or --run makes a standalone program (the package holds the project's
 //   files) whatever the project's option Build.Standalone says; what the package left out is listed
 //   on standard error, one line each, and does not fail the build

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "ide/project/PackageFormat.h"
+#include "shared/progdata/CarriedLibList.h"
 #include "shared/text/AsciiText.h"
 
 namespace fs = std::filesystem;
@@ -20,6 +21,14 @@ namespace {
 
 // Entries of a package besides the files: the project-folder entry. A package holds at most 65535.
 constexpr std::size_t kMaxFiles = 65535 - 1;
+
+// Names the package keeps for itself: the project-folder entry, the carried libraries and their list.
+bool Reserved(const std::string& name) {
+    const std::string prefix = carriedlibs::kEntryPrefix;
+    return ascii::SameText(name, packageformat::kProjectPathEntry) ||
+           ascii::SameText(name, carriedlibs::kListEntry) ||
+           ascii::SameText(name.substr(0, prefix.size()), prefix);
+}
 
 bool Hidden(const std::string& name) {
     return !name.empty() && name[0] == '.';
@@ -166,7 +175,7 @@ TPackageContent CollectPackageFiles(const std::string& projectFolder, const std:
     // Names the runtime could not tell apart, and the name that means "serve the project folder".
     std::map<std::string, std::string> taken; // lower-case name -> name
     for (const TPackageFile& file : content.Files) {
-        if (ascii::SameText(file.Name, packageformat::kProjectPathEntry))
+        if (Reserved(file.Name))
             throw EBuildError(
                 "The project file \"" + file.Name +
                 "\" has a name that the package reserves; rename it to build a standalone program");
@@ -200,7 +209,7 @@ TPackageContent CollectPackageFiles(const std::string& projectFolder, const std:
     for (TPackageFile& file : libraryContent.Files) {
         if (!taken.emplace(ascii::Lower(file.Name), file.Name).second)
             continue; // the project's own file of that name is the one the program reads
-        if (ascii::SameText(file.Name, packageformat::kProjectPathEntry))
+        if (Reserved(file.Name))
             continue;
         if (content.Files.size() >= kMaxFiles)
             throw EBuildError("The project and its script library have more files than a package can hold (" +

@@ -32,6 +32,7 @@ struct TPackageContent {
 
 // `projectFolder` ends with "/"; `projectFileName` is the project file's name inside it. Throws
 // EBuildError (PackageFormat.h) when a folder cannot be read, when two files' names differ only in letter
-// case (a package cannot tell them apart), when a file has the name that the package reserves for the project
-// folder, or when there are more files than a package can hold.
+// case (a package cannot tell them apart), when a file has a name that the package reserves (the
+// project-folder entry, "scrivel.libs" and names under "scrivel.lib/"), or when there are more files than a
+// package can hold.
 TPackageContent CollectPackageFiles(const std::string& projectFolder, const std::string& projectFileName);

@@ -19,8 +19,10 @@
 #include "ide/project/KSProject.h"
 #include "ide/project/PackageFiles.h"
 #include "platform/QtText.h"
+#include "shared/archive/CRC32.h"
 #include "shared/archive/PKZIP.h"
 #include "shared/files/SafeSave.h"
+#include "shared/progdata/CarriedLibList.h"
 #include "shared/text/AsciiText.h"
 
 namespace fs = std::filesystem;
@@ -148,9 +150,55 @@ void PackFile(TZIPStrPack& pack, const TPackageFile& file) {
                           "\" changed while it was packed; build again once it is complete");
 }
 
+// Where the engine library is looked for when the loader folder does not deliver it.
+constexpr const char* kSystemLibraryFolders[] = {"/usr/lib/x86_64-linux-gnu/", "/usr/lib/",
+                                                 "/usr/local/lib/"};
+
+// The libraries a one-file program carries: every file of the loader folder that a folder-mode build
+// would copy beside the program, and the engine library from the system when the loader folder lacks
+// it. Sorted by name.
+std::vector<TPackageFile> LibrariesToCarry(const std::string& loaderFolder,
+                                           const std::vector<std::string>& besideProgram) {
+    std::vector<TPackageFile> libs;
+    for (const std::string& name : besideProgram)
+        libs.push_back({name, loaderFolder + name});
+    const std::string engine = kFilesBesideProgram[0];
+    if (std::none_of(libs.begin(), libs.end(), [&](const TPackageFile& f) { return f.Name == engine; })) {
+        std::error_code ec;
+        for (const char* folder : kSystemLibraryFolders) {
+            if (fs::is_regular_file(folder + engine, ec)) {
+                libs.push_back({engine, folder + engine});
+                break;
+            }
+        }
+        if (libs.empty() || libs.back().Name != engine)
+            throw EBuildError("Cannot find the engine library \"" + engine +
+                              "\" for the program to carry (not in the loader folder nor the system's)");
+    }
+    std::sort(libs.begin(), libs.end(),
+              [](const TPackageFile& a, const TPackageFile& b) { return a.Name < b.Name; });
+    return libs;
+}
+
+// The carried libraries into the package, deflated, then their list (sizes and CRC-32s), which the
+// loader checks each library against before loading it.
+void PackLibraries(TZIPStrPack& pack, const std::vector<TPackageFile>& libs) {
+    std::vector<carriedlibs::TCarriedLib> list;
+    for (const TPackageFile& lib : libs) {
+        if (!carriedlibs::PlainName(lib.Name))
+            throw EBuildError("The library \"" + lib.Name + "\" has a name a program cannot carry");
+        const std::string bytes = ReadWhole(lib.Path, "the library");
+        pack.AddContent(carriedlibs::kEntryPrefix + lib.Name, bytes, TZIPMethod::Deflated);
+        list.push_back({lib.Name, bytes.size(), TCRC32::Of(bytes.data(), bytes.size())});
+    }
+    pack.AddContent(carriedlibs::kListEntry, carriedlibs::FormatList(list), TZIPMethod::Stored);
+}
+
 // Appends a standalone package to `program` (positioned at its end): the empty project-folder entry,
-// then every file, deflated and read in pieces; then the package length and the marker.
-void AppendStandalonePackage(TStream& program, const std::vector<TPackageFile>& files) {
+// then every file, deflated and read in pieces, then the carried libraries and their list; then the
+// package length and the marker.
+void AppendStandalonePackage(TStream& program, const std::vector<TPackageFile>& files,
+                             const std::vector<TPackageFile>& libs) {
     const std::int64_t start = program.Position();
     {
         TPackageView view(program, start);
@@ -158,6 +206,7 @@ void AppendStandalonePackage(TStream& program, const std::vector<TPackageFile>& 
         pack.AddContent(TProjectBuilder::kProjectPathEntry, "");
         for (const TPackageFile& file : files)
             PackFile(pack, file);
+        PackLibraries(pack, libs);
         pack.Close();
     }
     const std::int64_t size = program.Size() - start;
@@ -270,8 +319,13 @@ std::string TProjectBuilder::BuildProject(TKSProject& project) {
     CheckOutputFolder(prjPath, outFolder);
     const bool standalone = standalone_.value_or(project.Store.ReadBool(kStandaloneKey));
     TPackageContent content;
-    if (standalone)
+    // A standalone program is one file: the engine files travel inside its package, none beside it.
+    std::vector<TPackageFile> carried;
+    if (standalone) {
         content = CollectPackageFiles(prjPath, fs::path(project.FileName()).filename().string());
+        carried = LibrariesToCarry(loaderFolder_, besideProgram);
+        besideProgram.clear();
+    }
     fs::create_directory(outFolder, ec); // existing (or failing here) is not an error yet
     const std::string programPath = outFolder + "/" + exeName;
 
@@ -316,7 +370,7 @@ std::string TProjectBuilder::BuildProject(TKSProject& project) {
                 [&](const std::string& temp) {
                     TFileStream file(temp, TFileStream::Mode::ReadWrite);
                     file.WriteString(program);
-                    AppendStandalonePackage(file, content.Files);
+                    AppendStandalonePackage(file, content.Files, carried);
                     file.Flush();
                 },
                 0777, TLinkWrite::Replace);
@@ -328,6 +382,13 @@ std::string TProjectBuilder::BuildProject(TKSProject& project) {
     }
     if (!err.empty())
         throw EBuildError(err);
+    // Copies that an earlier folder-mode build wrote beside the program would be loaded instead of the
+    // ones it carries: they go (the builder reserves these names in the output folder).
+    for (const TPackageFile& lib : carried) {
+        const std::string stale = outFolder + "/" + lib.Name;
+        if (fs::is_symlink(stale, ec) || fs::is_regular_file(stale, ec))
+            fs::remove(stale, ec);
+    }
     notes_ = std::move(content.Notes);
 
     const int build = project.Store.ReadInteger("Version.Build");

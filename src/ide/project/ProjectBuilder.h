@@ -1,14 +1,16 @@
 #pragma once
 // Turns a project into a standalone program: a copy of the loader with the project's icon written
-// over the loader's icon image and a package appended, written to {project}/exe/{Build.ExeName},
-// with the engine files the program needs copied beside it.
+// over the loader's icon image and a package appended, written to {project}/exe/{Build.ExeName};
+// in folder mode with the engine files the program needs copied beside it.
 //
 // Program layout: loader bytes (icon image patched) | package (ZIP archive) | package length
 // (32-bit little-endian) | "*KestrumBuilder*". The package's entry "scrivel.project.path" holds the
 // project folder followed by one more "/", so the program reads the project's files from there at run
 // time. A standalone program's package instead holds the project's files themselves and the script
-// library's (see PackageFiles.h), deflated, after an empty "scrivel.project.path" entry: it runs
-// wherever it is copied, with no project folder.
+// library's (see PackageFiles.h), deflated, after an empty "scrivel.project.path" entry, and then the
+// engine files that a folder-mode build copies beside the program (the engine library, our engine and
+// window modules) with their list (shared/progdata/CarriedLibList.h): it is one file that runs wherever
+// it is copied, with no project folder and nothing beside it.
 
 #include <cstdint>
 #include <optional>

@@ -44,6 +44,7 @@
 #include "ide/dialogs/NewPrj.h"
 #include "ide/dialogs/PrjList.h"
 #include "ide/icons/Icons.h"
+#include "ide/project/Distribution.h"
 #include "ide/project/KSProject.h"
 #include "ide/window/DsgnPage.h"
 #include "ide/window/LogView.h"
@@ -71,6 +72,26 @@ using platform::FileNameOf;
 using platform::ToQt;
 
 namespace {
+
+enum class TDistribute { DebPackage, Install, Uninstall };
+
+// The Build menu's hand-over commands, as the command line does them (CommandLine.h): the project is
+// built standalone first (not to uninstall). Returns the status bar text.
+std::string Distribute(TAppLogic& logic, TKSProject& project, TDistribute what) {
+    try {
+        if (what == TDistribute::Uninstall)
+            return "Uninstalled: " + std::to_string(UninstallForUser(project, UserFolders()).size()) +
+                   " files removed";
+        if (!logic.SaveProject() || !logic.Build(true) || !logic.SaveProject())
+            return "The build failed";
+        if (what == TDistribute::DebPackage)
+            return "Debian package written: " + WriteDebPackage(project, logic.ProgramPath());
+        return "Installed for this user: " +
+               InstallForUser(project, logic.ProgramPath(), UserFolders()).front();
+    } catch (const EBuildError& e) {
+        return e.what();
+    }
+}
 
 bool IsFile(const std::string& path) {
     std::error_code ec;
@@ -241,6 +262,19 @@ void TMainForm::BuildActions() {
         });
         actions_.push_back(action);
     };
+    const auto distributeAction = [this](const char* name, const char* text, TDistribute what) {
+        auto* action = new QAction(text, this);
+        action->setObjectName(name);
+        action->setStatusTip(QString(text).remove("..."));
+        connect(action, &QAction::triggered, this, [this, what] {
+            if (RequireProject() && !logic_.Running())
+                Status(ToQt(Distribute(logic_, objects_.Project(), what)));
+        });
+        actions_.push_back(action);
+    };
+    distributeAction("aBuildDeb", "Build Debian package...", TDistribute::DebPackage);
+    distributeAction("aInstallUser", "Install for this user", TDistribute::Install);
+    distributeAction("aUninstallUser", "Uninstall", TDistribute::Uninstall);
     searchAction("aFind", "Find...", "Ctrl+F", &TSrcPage::OpenFind);
     searchAction("aReplace", "Replace...", "Ctrl+H", &TSrcPage::OpenReplace);
     // Ctrl+Page Down / Ctrl+Tab and Ctrl+Page Up / Ctrl+Shift+Tab show the next and the previous tab
@@ -287,6 +321,11 @@ void TMainForm::BuildMenusAndToolbar() {
     QMenu* run = menu->addMenu("Run");
     run->addAction(Action("aRun"));
     run->addAction(Action("aStop"));
+    QMenu* build = menu->addMenu("Build");
+    build->addAction(Action("aBuildDeb"));
+    build->addSeparator();
+    build->addAction(Action("aInstallUser"));
+    build->addAction(Action("aUninstallUser"));
     menu->addMenu("Tools")->addAction(Action("aConfig"));
     BuildHelpMenu(menu->addMenu("Help"));
 

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "runtime/loader/CarriedLibs.h"
+
 namespace runtime {
 
 namespace {
@@ -160,11 +162,32 @@ TPHP5Lib::~TPHP5Lib() {
     }
 }
 
+std::string TPHP5Lib::CarriedOrSystem(const char* name) {
+    if (carried_ == nullptr || !carried_->Carries(name)) {
+        return name;
+    }
+    const TCarriedLibs::TResult carried = carried_->Prepare(name);
+    switch (carried.Status) {
+    case TCarriedLibs::TStatus::Ready:
+        return carried.Path;
+    case TCarriedLibs::TStatus::NotCarried:
+        return name;
+    case TCarriedLibs::TStatus::Damaged:
+        damaged_ = true;
+        break;
+    case TCarriedLibs::TStatus::Failed:
+        break;
+    }
+    error_ = carried.Error;
+    return {};
+}
+
 void TPHP5Lib::Load() {
     if (loaded_) {
         return;
     }
     error_.clear();
+    damaged_ = false;
     if (library_ == nullptr) {
         const char* named = std::getenv(kLibraryVariable);
         std::string path;
@@ -173,7 +196,10 @@ void TPHP5Lib::Load() {
         } else if (FileExists(programFolder_ + kLibraryName)) {
             path = programFolder_ + kLibraryName;
         } else {
-            path = kLibraryName;
+            path = CarriedOrSystem(kLibraryName);
+            if (path.empty()) {
+                return;
+            }
         }
         // Global, so that the module and the engine's own extensions find the engine's symbols. The
         // engine resolves its own references in itself and its dependencies first (as it loads its
@@ -191,7 +217,11 @@ void TPHP5Lib::Load() {
     }
     if (module_ == nullptr) {
         const std::string beside = programFolder_ + kModuleName;
-        module_ = dlopen(FileExists(beside) ? beside.c_str() : kModuleName, RTLD_NOW | RTLD_LOCAL);
+        const std::string path = FileExists(beside) ? beside : CarriedOrSystem(kModuleName);
+        if (path.empty()) {
+            return;
+        }
+        module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module_ == nullptr) {
             error_ = DlError();
             return;

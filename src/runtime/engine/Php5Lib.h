@@ -7,12 +7,17 @@
 // Where the engine library is looked for: the file named by SCRIVEL_PHP_LIBRARY when that is set and
 // not empty (nothing else then); otherwise "libphp8.2.so" beside the program, then the system's library
 // path. The module "libscrivel_php.so" is looked for beside the program, then in the system's path.
+// A one-file program carries both in its package (CarriedLibs.h): a carried library is used when none
+// is found beside the program, before the system's path; one whose carried bytes are damaged is never
+// loaded, and Load then fails with Damaged() set.
 
 #include <string>
 
 #include "runtime/engine/EngineApi.h"
 
 namespace runtime {
+
+class TCarriedLibs;
 
 class TPHP5Lib {
 public:
@@ -27,18 +32,29 @@ public:
     TPHP5Lib(const TPHP5Lib&) = delete;
     TPHP5Lib& operator=(const TPHP5Lib&) = delete;
 
+    // The libraries the program carries (not owned; nullptr for none). Set before Load.
+    void SetCarried(TCarriedLibs* carried) { carried_ = carried; }
     // Loads and checks the library and the module; does nothing once it has succeeded.
     void Load();
     // True only when the library is the expected engine and the module answered.
     bool Loaded() const { return loaded_; }
     // Why the last Load failed (for diagnostics); empty after success.
     const std::string& Error() const { return error_; }
+    // True when the last Load failed because a carried library is damaged.
+    bool Damaged() const { return damaged_; }
 
     // The engine; made on first use and owned by this object. nullptr when not loaded.
     IEngine* Engine(IEngineHost& host);
 
 private:
+    // Where library `name` is opened from when nothing beside the program has it: the carried copy, or
+    // the bare name (the system's path). Empty, with error_ and damaged_ set, when the carried copy
+    // cannot be used.
+    std::string CarriedOrSystem(const char* name);
+
     std::string programFolder_;
+    TCarriedLibs* carried_ = nullptr;
+    bool damaged_ = false;
     void* library_ = nullptr;
     void* module_ = nullptr;
     TEngineCreateFunc create_ = nullptr;

@@ -107,11 +107,16 @@ TPHPCore::TPHPCore(TOptions options) : ownerPid_(static_cast<int>(::getpid())) {
         options.DocumentsFolder.empty() ? systemFunctions_->GetDocumentsFolder() : options.DocumentsFolder;
     resManager_ = std::make_unique<TResManager>(exeName_, std::move(documents),
                                                 [this](const std::string& m) { Log(m); });
+    carriedLibs_ = resManager_->Damaged()
+                       ? std::make_unique<TCarriedLibs>(nullptr)
+                       : std::make_unique<TCarriedLibs>(resManager_->Pack(), resManager_->PackageBytes());
+    executor_->SetCarriedLibs(carriedLibs_.get());
     gui::SetTitle(ProgramFileName());
 }
 
 TPHPCore::~TPHPCore() {
     Log("[.] \"" + ProgramFileName() + "\" finished.");
+    carriedLibs_.reset();
     resManager_.reset();
     executor_.reset();
     FlushLog();
@@ -240,6 +245,13 @@ bool TPHPCore::StartProject() {
         return true;
     }
     if (!executor_->LoadEngineLibrary()) {
+        if (executor_->LibraryDamaged()) {
+            // A program whose carried engine is not what it was built with must not run at all.
+            StartLog();
+            diag::Line("[!] The program cannot start: " + executor_->LoadError());
+            exitStatus_ = 1;
+            return true;
+        }
         ShowAlert(std::string("Required library \"") + TPHP5Lib::kLibraryName + "\" is not found.");
         return false;
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/loader/CarriedLibs.h"
 #include "runtime/loader/PhpExec.h"
 #include "runtime/loader/ResMgr.h"
 
@@ -71,6 +72,8 @@ public:
     // The lines recorded so far, read back from the log file ("" when it cannot be read).
     std::string LogText() const;
     TResManager& ResManager() { return *resManager_; }
+    // The libraries the program carries in its package (none in folder mode or without a package).
+    TCarriedLibs& CarriedLibs() { return *carriedLibs_; }
     TPHPExecutor& Executor() { return *executor_; }
 
     // Told each recorded line, with its time stamp and CR LF (the debug console).
@@ -102,6 +105,8 @@ private:
     std::unique_ptr<TSystemFunctions> systemFunctions_;
     std::unique_ptr<TPHPExecutor> executor_;
     std::unique_ptr<TResManager> resManager_;
+    // Reads the package that resManager_ holds: made after it, ended before it.
+    std::unique_ptr<TCarriedLibs> carriedLibs_;
 };
 
 // True for messages that the diagnostics channel carries: script output ("[>]"), engine messages

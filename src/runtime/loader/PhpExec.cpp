@@ -27,6 +27,9 @@ bool TPHPExecutor::LoadEngineLibrary() {
     if (lib_.Loaded()) {
         engine_ = lib_.Engine(*this);
     }
+    if (engine_ == nullptr && lib_.Damaged()) {
+        return false;
+    }
     if (engine_ == nullptr) {
         core_.Log(std::string("[x] No PHP library found (") + TPHP5Lib::kLibraryName + ")");
         return false;

@@ -45,8 +45,12 @@ public:
     TPHPExecutor& operator=(const TPHPExecutor&) = delete;
 
     // Loads the engine library. False (after the "[x]" log line) when it is missing or not the
-    // expected engine; the caller then ends the process.
+    // expected engine; the caller then ends the process. False without that line when a library the
+    // program carries is damaged (LibraryDamaged).
     bool LoadEngineLibrary();
+    // The libraries the program carries in its package (not owned); set before LoadEngineLibrary.
+    void SetCarriedLibs(TCarriedLibs* carried) { lib_.SetCarried(carried); }
+    bool LibraryDamaged() const { return lib_.Damaged(); }
     // The program's arguments for $argv and $argc (the program path first); set before Start.
     void SetArguments(std::vector<std::string> argv) { argv_ = std::move(argv); }
     // Starts the engine, registers the native classes, starts the request, applies the INI settings

@@ -134,6 +134,10 @@ void TResManager::ReadPackage(TStream& program) {
     }
 }
 
+std::string_view TResManager::PackageBytes() const {
+    return packStream_ != nullptr ? std::string_view(packStream_->Bytes()) : std::string_view();
+}
+
 std::string TResManager::BaseFolder() const {
     if (!projectPath_.empty()) {
         return projectPath_.back() == '/' ? projectPath_ : projectPath_ + "/";

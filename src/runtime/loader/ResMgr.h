@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class TMemoryStream;
 class TStream;
@@ -45,6 +46,8 @@ public:
     bool Damaged() const { return damaged_; }
     // The package's string pack; nullptr without a package.
     TZIPStrPack* Pack() const { return pack_.get(); }
+    // The package's bytes, which the pack reads (empty without a package).
+    std::string_view PackageBytes() const;
     const std::string& ProjectPath() const { return projectPath_; }
     // Folder mode when there is no package or it names a project folder.
     bool FolderMode() const { return !damaged_ && (pack_ == nullptr || !projectPath_.empty()); }
