@@ -191,6 +191,26 @@ TEST_F(TDist, RunPrintsTheLogThenTheDiagnosticsAndEndsWithTheProgramsStatus) {
     EXPECT_NE(r.Stdout.find(" [#] leaving\r\n"), std::string::npos) << r.Stdout;
 }
 
+TEST_F(TDist, RunStopsBeforeBuildingWhenAPhpFileDoesNotCompile) {
+    Assemble(true);
+    dir.Write("Projects/Hello/MainWnd.php",
+              "<?php\nclass MainWnd extends Win32Wnd {\n  function f() { $a = ; }\n}\n");
+    dir.Write("Projects/Hello/Main.php", "<?php Rem('must not run'); ?>");
+    TRunResult r = Ide({"--run", project});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Stdout, "");
+    EXPECT_EQ(r.Stderr.rfind("Scrivel: MainWnd.php:3: Parse error: syntax error, unexpected token \";\"", 0),
+              0u)
+        << r.Stderr;
+    EXPECT_FALSE(Exists(dir.Path() + "Projects/Hello/exe/Hello.exe"));
+    // Fixed, it runs; --build alone never checks.
+    dir.Write("Projects/Hello/MainWnd.php", "<?php\nclass MainWnd extends Win32Wnd {}\n");
+    r = Ide({"--run", project});
+    EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+    dir.Write("Projects/Hello/Other.php", "<?php {");
+    EXPECT_EQ(Ide({"--build", project}).ExitCode, 0);
+}
+
 TEST_F(TDist, ProgramCarriesItsVersionRecord) {
     Assemble(false);
     TFileVersionInfo info(ide);

@@ -196,7 +196,27 @@ bool TAppLogic::Run() {
     return true;
 }
 
+bool TAppLogic::LintProject() {
+    lint_ = {};
+    const std::string folder = objects_.Project().PrjPath();
+    if (folder.empty() || linting_ || running_)
+        return true;
+    std::string loader = LoaderFolder();
+    if (!loader.empty() && loader.back() != '/')
+        loader += '/';
+    loader += "ScrivelLdr";
+    linting_ = true;
+    lint_ = LintFiles(loader, ProjectPhpFiles(folder), [this] {
+        if (view_)
+            view_->WhileChecking();
+    });
+    linting_ = false;
+    if (!lint_.Ran)
+        multilog::LogLine("PHP check not done: " + lint_.Problem);
+    return lint_.Errors.empty();
+}
+
 bool TAppLogic::SaveBuildRun() {
     SaveAll();
-    return Build() && Run();
+    return LintProject() && Build() && Run();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/app/ProjectLint.h"
 #include "ide/window/RunOutput.h"
 #include "shared/files/SysFuncs.h"
 
@@ -35,6 +36,9 @@ public:
     virtual void RunDiagnostic(const std::string& /*line*/) {}
     // Called at least every 30 ms while the program runs: the window dispatches its events.
     virtual void WhileRunning() {}
+    // Called at least every 30 ms while the project's PHP files are checked before a run: the window
+    // repaints but takes no input.
+    virtual void WhileChecking() {}
     // The execution log box shows `text` (the run's log file) or is cleared when there is none; the
     // run's diagnostics follow below it.
     virtual void ShowRunLog(const std::string& /*text*/, bool /*exists*/) {}
@@ -93,8 +97,15 @@ public:
     // minimised meanwhile and kept responsive; what the program writes to its standard error is
     // collected (RunDiagnostics) and shown as it comes; afterwards the run's log file is loaded (RunLog).
     bool Run();
-    // The main window's Run action: SaveAll, Build and, when the build succeeded, Run.
+    // The main window's Run action: SaveAll, LintProject, and when every file compiles Build and, when
+    // the build succeeded, Run.
     bool SaveBuildRun();
+    // Checks every PHP file of the project folder (ProjectPhpFiles) with the loader's lint mode. False
+    // when a file does not compile (LintErrors says where); true when all compile, and also when the
+    // check could give no answer (LintProblem says why: the run itself then reports what is missing).
+    bool LintProject();
+    const std::vector<TLintError>& LintErrors() const { return lint_.Errors; }
+    const std::string& LintProblem() const { return lint_.Problem; }
 
     // A modal message box with the caption "Alert".
     void Alert(const std::string& text) const;
@@ -109,8 +120,8 @@ public:
     // The lines the last run wrote to its diagnostics channel, and how it ended.
     const std::vector<std::string>& RunDiagnostics() const { return runOutput_.Lines(); }
     const TRunOutcome& RunOutcome() const { return runOutcome_; }
-    // True while Run waits for the program.
-    bool Running() const { return running_; }
+    // True while Run waits for the program or LintProject for its check.
+    bool Running() const { return running_ || linting_; }
     // Asks the running program to end (its whole process group: SIGTERM, then SIGKILL after 2 s); the
     // run then ends as usual. Nothing happens when no program runs.
     void RequestStop() {
@@ -131,6 +142,8 @@ private:
     TRunOutput runOutput_;
     TRunOutcome runOutcome_;
     bool running_ = false;
+    bool linting_ = false;
+    TLintReport lint_;
     bool stopRequested_ = false;
     std::vector<std::string> buildNotes_;
 };

@@ -73,7 +73,15 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     logic.OpenProject(fs::absolute(file, ec).lexically_normal().string());
     if (!firstError.empty()) // the project was refused in part (a window file outside its folder)
         return 1;
-    if (!logic.SaveProject() || !logic.Build(standalone) || !logic.SaveProject())
+    if (!logic.SaveProject())
+        return 1;
+    // A run starts only when every PHP file of the project compiles.
+    if (run && !logic.LintProject()) {
+        for (const TLintError& error : logic.LintErrors())
+            err << "Scrivel: " << OneLine(LintErrorText(error)) << "\n";
+        return 1;
+    }
+    if (!logic.Build(standalone) || !logic.SaveProject())
         return 1;
     for (const std::string& note : logic.BuildNotes())
         err << "Scrivel: " << OneLine(note) << "\n";

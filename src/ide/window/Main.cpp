@@ -713,6 +713,27 @@ void TMainForm::WhileRunning() {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+void TMainForm::WhileChecking() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+}
+
+void TMainForm::ShowLintErrors() {
+    const std::vector<TLintError>& errors = logic_.LintErrors();
+    if (errors.empty())
+        return;
+    mmLog_->clear();
+    // In the engine's own words, so that the log line opens its place like any other error line.
+    for (const TLintError& error : errors)
+        AppendDiagnostic("[x] " + error.Message + " in " + FileNameOf(error.File) + " on line " +
+                         std::to_string(error.Line));
+    const TLintError& first = errors.front();
+    OpenSourceAt(FileNameOf(first.File), std::max(1, first.Line));
+    std::string text = "Not run: " + LintErrorText(first);
+    if (errors.size() > 1)
+        text += " (" + std::to_string(errors.size() - 1) + " more in the log)";
+    Status(ToQt(text));
+}
+
 void TMainForm::AppendDiagnostic(const std::string& line) {
     QTextCharFormat format;
     switch (DiagKindOf(line)) {
@@ -924,6 +945,10 @@ void TMainForm::RunProject() {
     Status("Building and running...");
     mainrules::TRunEnd end;
     end.Ran = logic_.SaveBuildRun();
+    if (!end.Ran && !logic_.LintErrors().empty()) {
+        ShowLintErrors();
+        return;
+    }
     if (end.Ran) {
         const TRunOutcome& outcome = logic_.RunOutcome();
         end.Started = outcome.Started;
