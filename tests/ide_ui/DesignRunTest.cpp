@@ -148,4 +148,19 @@ TEST_F(DesignRun, RunStopsAtAWindowClassThatDoesNotCompileAndShowsTheError) {
     EXPECT_EQ(form.SourcePage()->CaretLine(), 3);
 }
 
+TEST_F(DesignRun, AfterARunTheStatusBarCountsTheReportedErrorsAndWarnings) {
+    RealRuntime();
+    const std::string file = MakeProject("Noisy", {}, {});
+    WriteFile(projects_ + "Noisy/Main.php",
+              "<?php Files()->Nope(); trigger_error('careful', E_USER_WARNING);\n"
+              "echo \"plain output\\n\"; trigger_error('bad', E_USER_ERROR); ?>");
+    TMainForm& form = Start(file);
+    form.show();
+    form.RunProject();
+    const std::string status = form.statusBar()->currentMessage().toStdString();
+    EXPECT_NE(status.find("exit code 255. 1 error, 2 warnings."), std::string::npos) << status;
+    const std::string log = form.Log()->toPlainText().toStdString();
+    EXPECT_NE(log.find("\nThe program reported 1 error, 2 warnings."), std::string::npos) << log;
+}
+
 } // namespace

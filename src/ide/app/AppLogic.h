@@ -119,6 +119,9 @@ public:
     const std::string& RunLog() const { return runLog_; }
     // The lines the last run wrote to its diagnostics channel, and how it ended.
     const std::vector<std::string>& RunDiagnostics() const { return runOutput_.Lines(); }
+    // The errors and warnings among them (counted for every line, also those not kept).
+    std::size_t RunErrors() const { return runOutput_.Errors(); }
+    std::size_t RunWarnings() const { return runOutput_.Warnings(); }
     const TRunOutcome& RunOutcome() const { return runOutcome_; }
     // True while Run waits for the program or LintProject for its check.
     bool Running() const { return running_ || linting_; }

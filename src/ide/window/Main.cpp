@@ -774,6 +774,9 @@ void TMainForm::ShowRunLog(const std::string& text, bool exists) {
     mmLog_->setPlainText(exists ? TSourceText::Decode(text).Text : QString());
     for (const std::string& line : logic_.RunDiagnostics())
         AppendDiagnostic(line);
+    if (const std::string counts = mainrules::DiagCountText(logic_.RunErrors(), logic_.RunWarnings());
+        !counts.empty())
+        AppendDiagnostic("The program reported " + counts + ".");
     mmLog_->moveCursor(QTextCursor::End);
 }
 
@@ -958,6 +961,9 @@ void TMainForm::RunProject() {
         end.Stopped = outcome.Stopped;
     }
     std::string done = mainrules::RunEndText(end);
+    if (const std::string counts = mainrules::DiagCountText(logic_.RunErrors(), logic_.RunWarnings());
+        end.Ran && !counts.empty())
+        done += " " + counts + ".";
     // What a standalone package left out: every line on standard error, the first in the status bar.
     const std::vector<std::string>& notes = logic_.BuildNotes();
     for (const std::string& note : notes)

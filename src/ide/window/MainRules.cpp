@@ -97,6 +97,19 @@ std::string RunEndText(const TRunEnd& end) {
     return "The program has ended.";
 }
 
+std::string DiagCountText(std::size_t errors, std::size_t warnings) {
+    auto count = [](std::size_t n, const char* word) {
+        return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+    };
+    if (errors == 0 && warnings == 0)
+        return {};
+    if (warnings == 0)
+        return count(errors, "error");
+    if (errors == 0)
+        return count(warnings, "warning");
+    return count(errors, "error") + ", " + count(warnings, "warning");
+}
+
 std::string LeftOutText(const std::vector<std::string>& notes) {
     if (notes.empty())
         return {};
