@@ -30,6 +30,13 @@ std::string TAppLogic::LoaderFolder() const {
     return loaderFolder_.empty() ? IdeFolder(sys_.GetExePath(), "loader") : loaderFolder_;
 }
 
+std::string TAppLogic::LoaderProgram() const {
+    std::string folder = LoaderFolder();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder + "ScrivelLdr";
+}
+
 void TAppLogic::Alert(const std::string& text) const {
     if (alert_) {
         alert_(text);
@@ -201,12 +208,8 @@ bool TAppLogic::LintProject() {
     const std::string folder = objects_.Project().PrjPath();
     if (folder.empty() || linting_ || running_)
         return true;
-    std::string loader = LoaderFolder();
-    if (!loader.empty() && loader.back() != '/')
-        loader += '/';
-    loader += "ScrivelLdr";
     linting_ = true;
-    lint_ = LintFiles(loader, ProjectPhpFiles(folder), [this] {
+    lint_ = LintFiles(LoaderProgram(), ProjectPhpFiles(folder), [this] {
         if (view_)
             view_->WhileChecking();
     });

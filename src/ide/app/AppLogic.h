@@ -69,6 +69,8 @@ public:
     // the program's folder (IdeFolder).
     void SetLoaderFolder(std::string folder) { loaderFolder_ = std::move(folder); }
     std::string LoaderFolder() const;
+    // The loader program in that folder (its lint mode checks PHP files).
+    std::string LoaderProgram() const;
 
     // Opens the project file as the current project, remembers it as IDE.LastProject and refreshes
     // the main window's project view when that window is shown.

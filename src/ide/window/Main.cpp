@@ -110,6 +110,7 @@ TMainForm::TMainForm(TAppObjects& objects, TAppLogic& logic) : objects_(objects)
         [this] { return objects_.Project().PrjPath(); });
     nbWsp_->addWidget(srcPage_);
     srcPage_->OnNotice = [this](const QString& text) { Status(text); };
+    srcPage_->SetLintProgram(logic_.LoaderProgram());
     // Completion in PHP files is on unless the settings file says "[Editor] Completion=0".
     srcPage_->SetCompletionEnabled(objects_.Settings().ReadString("Editor.Completion") != "0");
     dsgnPage_ = new TDsgnPage(
