@@ -2,6 +2,7 @@
 // Scrivel program, its loader/ folder and a project.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -107,6 +108,7 @@ TEST_F(TDist, FailuresExitNonZeroWithOneLine) {
     dir.Write("Projects/Bad/Bad.ksp", "[Build]\r\nExeName=Bad\r\n");
     dir.Write("Projects/Bad/appicon.bmp", "not a picture");
     dir.Write("Projects/NoName/NoName.ksp", "[Project]\r\nTitle=x\r\n");
+    ASSERT_EQ(::mkfifo((dir.Path() + "Projects/Fifo.ksp").c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -115,6 +117,7 @@ TEST_F(TDist, FailuresExitNonZeroWithOneLine) {
     const Case cases[] = {
         {{"--build", "Projects/Missing.ksp"}, 1, "cannot open project"},
         {{"--run", "Projects"}, 1, "it is a folder"},
+        {{"--run", "Projects/Fifo.ksp"}, 1, "it is not a regular file"},
         {{"--build", "Projects/Bad/Bad.ksp"}, 1, "not a valid bitmap"},
         {{"--run", "Projects/NoName/NoName.ksp"}, 1, "Produced exe-file"},
         {{"--build"}, 2, "Usage"},

@@ -5,6 +5,7 @@
 #include "ide/app/AppObjects.h"
 #include "ide/app/DiskCopy.h"
 #include "ide/app/IdeFolders.h"
+#include "ide/app/LogTail.h"
 #include "ide/app/MultiLog.h"
 #include "ide/dialogs/Questions.h"
 #include "ide/project/ProjectBuilder.h"
@@ -173,6 +174,9 @@ bool TAppLogic::Run() {
     }
     runLog_.clear();
     runLogExists_ = false;
+    runLogEarlier_ = 0;
+    runLogProblem_.clear();
+    runLogPath_ = logPath;
     runOutput_.Clear();
     runOutcome_ = {};
     running_ = true;
@@ -196,8 +200,15 @@ bool TAppLogic::Run() {
     running_ = false;
     stopRequested_ = false;
 
-    if (ReadWholeFile(logPath, runLog_))
+    TLogTail tail = ReadLogTail(logPath);
+    if (tail.Read) {
+        runLog_ = std::move(tail.Text);
+        runLogEarlier_ = tail.EarlierLines;
         runLogExists_ = true;
+    } else if (tail.NotRegular) {
+        runLogProblem_ = "The log " + logPath + " is not a regular file; it was not read.";
+        multilog::LogLine(runLogProblem_);
+    }
     if (view_)
         view_->ShowRunLog(runLog_, runLogExists_);
     return true;

@@ -117,8 +117,14 @@ public:
     // {project}/exe/{Build.ExeName}, and the log file the runtime writes beside it.
     std::string ProgramPath();
     std::string LogPath();
-    // The log text loaded after the last Run (empty when none was there).
+    // The log text loaded after the last Run (empty when none was there): of a big log only its last
+    // lines (LogTail.h), RunLogEarlierLines counting those before them; a log file that is not a regular
+    // file is not read (RunLogProblem names it).
     const std::string& RunLog() const { return runLog_; }
+    std::size_t RunLogEarlierLines() const { return runLogEarlier_; }
+    const std::string& RunLogProblem() const { return runLogProblem_; }
+    // The log file of the last Run.
+    const std::string& RunLogPath() const { return runLogPath_; }
     // The lines the last run wrote to its diagnostics channel, and how it ended.
     const std::vector<std::string>& RunDiagnostics() const { return runOutput_.Lines(); }
     // The errors and warnings among them (counted for every line, also those not kept).
@@ -144,6 +150,9 @@ private:
     std::string loaderFolder_;
     std::string runLog_;
     bool runLogExists_ = false;
+    std::size_t runLogEarlier_ = 0;
+    std::string runLogProblem_;
+    std::string runLogPath_;
     TRunOutput runOutput_;
     TRunOutcome runOutcome_;
     bool running_ = false;

@@ -50,6 +50,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         err << "Scrivel: cannot open project \"" << file << "\": it is a folder\n";
         return 1;
     }
+    if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
+        err << "Scrivel: cannot open project \"" << file << "\": it is not a regular file\n";
+        return 1;
+    }
     if (std::ifstream probe(file, std::ios::binary); !probe) {
         err << "Scrivel: cannot open project \"" << file << "\": " << std::strerror(errno) << "\n";
         return 1;
@@ -91,6 +95,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     if (!logic.Run())
         return 1;
+    if (logic.RunLogEarlierLines() > 0)
+        err << "Scrivel: the log's first " << logic.RunLogEarlierLines()
+            << " lines are not shown: " << logic.RunLogPath() << "\n";
+    if (!logic.RunLogProblem().empty())
+        err << "Scrivel: " << OneLine(logic.RunLogProblem()) << "\n";
     out << logic.RunLog();
     out.flush();
     for (const std::string& line : logic.RunDiagnostics())

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -46,6 +47,7 @@
 #include "platform/App.h"
 #include "platform/ProgramPath.h"
 #include "platform/QtText.h"
+#include "platform/Shell.h"
 #include "platform/Unattended.h"
 #include "shared/files/SafeSave.h"
 #include "shared/files/SysFuncs.h"
@@ -408,11 +410,22 @@ int TMainForm::PageIndex() const {
 
 void TMainForm::SetTabs(const std::vector<std::string>& texts, int selected) {
     changingTabs_ = true;
+    // Filled while hidden and without signals: laid out once when shown again.
+    const bool shown = tcMain_->isVisible();
+    const QSignalBlocker blocker(tcMain_);
+    if (shown)
+        tcMain_->hide();
     while (tcMain_->count() > 0)
         tcMain_->removeTab(tcMain_->count() - 1);
+    // Qt lays every tab out again for each one inserted, passing quickly over hidden tabs only: each
+    // new tab stays hidden until all are in.
     for (const std::string& text : texts)
-        tcMain_->addTab(ToQt(text));
+        tcMain_->setTabVisible(tcMain_->addTab(ToQt(text)), false);
+    for (int i = 0; i < tcMain_->count(); ++i)
+        tcMain_->setTabVisible(i, true);
     tcMain_->setCurrentIndex(selected);
+    if (shown)
+        tcMain_->show();
     changingTabs_ = false;
 }
 
@@ -610,7 +623,25 @@ void TMainForm::AnswerHandlerRequest(const std::string& windowId, const std::str
     srcPage_->FocusEditor();
 }
 
+void TMainForm::ShowLogNotes() {
+    if (const std::size_t earlier = logic_.RunLogEarlierLines()) {
+        // Above the lines shown: a line that opens the whole file.
+        QTextCursor cursor(mmLog_->document());
+        cursor.movePosition(QTextCursor::Start);
+        cursor.insertText(ToQt(mainrules::EarlierLinesNote(earlier)) + "\n");
+    }
+    if (!logic_.RunLogProblem().empty()) {
+        AppendDiagnostic("[x] " + logic_.RunLogProblem());
+        Status(ToQt(logic_.RunLogProblem()));
+    }
+}
+
 bool TMainForm::OpenLogLine(const std::string& line) {
+    if (mainrules::IsEarlierLinesNote(line)) {
+        const std::string path = logic_.RunLogPath();
+        Status(ToQt((platform::ShellOpen(path) ? "Opening the whole log " : "Cannot open the log ") + path));
+        return true;
+    }
     const auto ref = FindSourceRef(line);
     if (!ref) {
         Status("This line names no place in the code.");
@@ -773,6 +804,7 @@ void TMainForm::ShowRunLog(const std::string& text, bool exists) {
     // channel.
     mmLog_->setCurrentCharFormat(QTextCharFormat());
     mmLog_->setPlainText(exists ? TSourceText::Decode(text).Text : QString());
+    ShowLogNotes();
     for (const std::string& line : logic_.RunDiagnostics())
         AppendDiagnostic(line);
     if (const std::string counts = mainrules::DiagCountText(logic_.RunErrors(), logic_.RunWarnings());

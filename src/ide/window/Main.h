@@ -146,6 +146,9 @@ private:
     // A PHP file that does not compile stopped Run: every error in the execution log, the first one in
     // the status bar, and its file in the editor with the caret on its line.
     void ShowLintErrors();
+    // Above the run's log: how many earlier lines are not shown (the line opens the whole file); below
+    // it: a log file that was not read.
+    void ShowLogNotes();
     void Status(const QString& text);
     bool RequireProject();
 

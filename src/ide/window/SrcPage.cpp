@@ -228,6 +228,9 @@ void TSrcPage::OpenSource(const std::string& tabText) {
     findBar_->CloseBar();
     UpdateCompletion();
     ShowNotFound();
+    // A FIFO or device in the file's place was refused without waiting on it.
+    if (!tabText.empty() && !folder.empty() && IsSpecialFile(path) && OnNotice)
+        OnNotice(QString::fromStdString(tabText + " is not a regular file; it was not opened."));
 }
 
 void TSrcPage::TakeText(const std::string& bytes) {
