@@ -2,6 +2,7 @@
 // Scrivel program, its loader/ folder and a project.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -108,6 +109,7 @@ TEST_F(TDist, FailuresExitNonZeroWithOneLine) {
     dir.Write("Projects/Bad/Bad.ksp", "[Build]\r\nExeName=Bad\r\n");
     dir.Write("Projects/Bad/appicon.bmp", "not a picture");
     dir.Write("Projects/NoName/NoName.ksp", "[Project]\r\nTitle=x\r\n");
+    ASSERT_EQ(::mkfifo((dir.Path() + "Projects/Fifo.ksp").c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -116,6 +118,7 @@ TEST_F(TDist, FailuresExitNonZeroWithOneLine) {
     const Case cases[] = {
         {{"--build", "Projects/Missing.ksp"}, 1, "cannot open project"},
         {{"--run", "Projects"}, 1, "it is a folder"},
+        {{"--run", "Projects/Fifo.ksp"}, 1, "it is not a regular file"},
         {{"--build", "Projects/Bad/Bad.ksp"}, 1, "not a valid bitmap"},
         {{"--run", "Projects/NoName/NoName.ksp"}, 1, "Produced exe-file"},
         {{"--build"}, 2, "Usage"},
@@ -192,6 +195,26 @@ TEST_F(TDist, RunPrintsTheLogThenTheDiagnosticsAndEndsWithTheProgramsStatus) {
     r = Ide({"--run", project});
     EXPECT_EQ(r.ExitCode, 3) << r.Stderr;
     EXPECT_NE(r.Stdout.find(" [#] leaving\r\n"), std::string::npos) << r.Stdout;
+}
+
+TEST_F(TDist, RunStopsBeforeBuildingWhenAPhpFileDoesNotCompile) {
+    Assemble(true);
+    dir.Write("Projects/Hello/MainWnd.php",
+              "<?php\nclass MainWnd extends Win32Wnd {\n  function f() { $a = ; }\n}\n");
+    dir.Write("Projects/Hello/Main.php", "<?php Rem('must not run'); ?>");
+    TRunResult r = Ide({"--run", project});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Stdout, "");
+    EXPECT_EQ(r.Stderr.rfind("Scrivel: MainWnd.php:3: Parse error: syntax error, unexpected token \";\"", 0),
+              0u)
+        << r.Stderr;
+    EXPECT_FALSE(Exists(dir.Path() + "Projects/Hello/exe/Hello.exe"));
+    // Fixed, it runs; --build alone never checks.
+    dir.Write("Projects/Hello/MainWnd.php", "<?php\nclass MainWnd extends Win32Wnd {}\n");
+    r = Ide({"--run", project});
+    EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+    dir.Write("Projects/Hello/Other.php", "<?php {");
+    EXPECT_EQ(Ide({"--build", project}).ExitCode, 0);
 }
 
 TEST_F(TDist, ProgramCarriesItsVersionRecord) {

@@ -128,6 +128,13 @@ TEST(MainRules, RunEndTextForEveryOutcome) {
         EXPECT_EQ(mainrules::RunEndText(c.end), c.text);
 }
 
+TEST(MainRules, DiagCountTextNamesWhatThereIs) {
+    EXPECT_EQ(mainrules::DiagCountText(0, 0), "");
+    EXPECT_EQ(mainrules::DiagCountText(1, 0), "1 error");
+    EXPECT_EQ(mainrules::DiagCountText(0, 3), "3 warnings");
+    EXPECT_EQ(mainrules::DiagCountText(2, 1), "2 errors, 1 warning");
+}
+
 TEST(MainRules, LeftOutTextCountsAndNamesTheFirstNote) {
     EXPECT_EQ(mainrules::LeftOutText({}), "");
     EXPECT_EQ(mainrules::LeftOutText({"a: link"}), "1 entry left out of the package. a: link");

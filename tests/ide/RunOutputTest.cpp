@@ -36,9 +36,24 @@ TEST(RunOutput, KeepsBoundedLinesAndCountsTheRest) {
     EXPECT_EQ(out.Lines()[1], "short");
     EXPECT_EQ(out.Dropped(), 2u);
     EXPECT_EQ(out.Lines().back(), "[...] 2 more lines of diagnostics were not kept");
+    EXPECT_EQ(out.Errors(), 0u);
     out.Clear();
     out.Finish();
     EXPECT_TRUE(out.Lines().empty());
+}
+
+TEST(RunOutput, CountsErrorsAndWarningsKeptOrNot) {
+    TRunOutput out;
+    out.Add("[:] PHP Warning:  a\n[x] b\n[>] out\n[?] c\n");
+    for (std::size_t i = 0; i < TRunOutput::kMaxLines; ++i)
+        out.Add("[!] d\n");
+    out.Add("[:] PHP Fatal error:  e"); // the last line, without line feed
+    out.Finish();
+    EXPECT_GT(out.Dropped(), 0u);
+    EXPECT_EQ(out.Errors(), TRunOutput::kMaxLines + 2);
+    EXPECT_EQ(out.Warnings(), 2u);
+    out.Clear();
+    EXPECT_EQ(out.Errors() + out.Warnings(), 0u);
 }
 
 TEST(RunOutput, KindsByPrefix) {

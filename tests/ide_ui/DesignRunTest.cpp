@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTest>
 
 #include "UiKit.h"
@@ -125,6 +126,41 @@ TEST_F(DesignRun, ADesignedButtonsClickRunsTheHandlerWrittenForIt) {
     ASSERT_NE(go, nullptr);
     EXPECT_EQ(go->GetAttribute("onClick"), "Ctl_btnGo_onClick");
     EXPECT_EQ(go->GetAttribute("text"), "Go");
+}
+
+TEST_F(DesignRun, RunStopsAtAWindowClassThatDoesNotCompileAndShowsTheError) {
+    RealRuntime();
+    const std::string file = MakeProject("Broken", {}, {});
+    const std::string folder = projects_ + "Broken/";
+    WriteFile(folder + "Main.php", "<?php Rem('ran'); ?>");
+    WriteFile(folder + "Wnd.php", "<?php\nclass Wnd extends Win32Wnd {\n\n  function f() { return 1 }\n}\n");
+    TMainForm& form = Start(file);
+    form.show();
+    form.RunProject();
+    EXPECT_FALSE(fs::exists(ide_->Logic().ProgramPath()));
+    const std::string status = form.statusBar()->currentMessage().toStdString();
+    EXPECT_NE(status.find("Wnd.php:4: Parse error: syntax error"), std::string::npos) << status;
+    const std::string log = form.Log()->toPlainText().toStdString();
+    EXPECT_NE(log.find("[x] Parse error: syntax error"), std::string::npos) << log;
+    EXPECT_NE(log.find(" in Wnd.php on line 4"), std::string::npos) << log;
+    // The editor shows the file with the caret on the error line.
+    EXPECT_EQ(form.SelectedTab(), "Wnd.php");
+    EXPECT_EQ(form.SourcePage()->CaretLine(), 3);
+}
+
+TEST_F(DesignRun, AfterARunTheStatusBarCountsTheReportedErrorsAndWarnings) {
+    RealRuntime();
+    const std::string file = MakeProject("Noisy", {}, {});
+    WriteFile(projects_ + "Noisy/Main.php",
+              "<?php Files()->Nope(); trigger_error('careful', E_USER_WARNING);\n"
+              "echo \"plain output\\n\"; trigger_error('bad', E_USER_ERROR); ?>");
+    TMainForm& form = Start(file);
+    form.show();
+    form.RunProject();
+    const std::string status = form.statusBar()->currentMessage().toStdString();
+    EXPECT_NE(status.find("exit code 255. 1 error, 2 warnings."), std::string::npos) << status;
+    const std::string log = form.Log()->toPlainText().toStdString();
+    EXPECT_NE(log.find("\nThe program reported 1 error, 2 warnings."), std::string::npos) << log;
 }
 
 } // namespace

@@ -480,7 +480,7 @@ TEST_F(MainForm, RunShowsTheDiagnosticsBelowTheLogInColour) {
     EXPECT_TRUE(ide_->Logic().Run());
     EXPECT_EQ(form.Log()->toPlainText().toStdString(),
               "10:00:00.00 [#] hi\n\n[>] out\n[?] Files::Nope() is not defined\n[:] PHP Warning:  w in "
-              "Main.php on line 2");
+              "Main.php on line 2\nThe program reported 2 warnings.");
     EXPECT_EQ(ide_->Logic().RunOutcome().ExitCode, 3);
     // Log lines keep the box's colour; findings and warnings stand out.
     const QTextDocument* doc = form.Log()->document();

@@ -175,6 +175,17 @@ public:
     // firstRow..lastRow (absolute display rows), the painter is clipped to what is repainted.
     std::function<void(QPainter& painter, int firstRow, int lastRow)> OnPaintText;
 
+    // ---- A problem the host found in the text ----------------------------------------------------------
+    // The logical line `line` (0-based) gets a mark in the gutter and a wavy underline; `message` is
+    // what DiagnosticAt gives for a point on it (the host shows it on hover). One problem at a time.
+    void SetDiagnostic(int line, const QString& message);
+    void ClearDiagnostics();
+    int DiagnosticLine() const { return diagLine_; }
+    const QString& DiagnosticMessage() const { return diagMessage_; }
+    // The message when the viewport point lies on a row of the marked line (text or gutter); empty
+    // otherwise.
+    QString DiagnosticAt(const QPoint& viewportPos) const;
+
     // ---- IEditorView ---------------------------------------------------------------------------------
     void InvalidateRows(int first, int last) override;
     void InvalidateAll() override;
@@ -264,6 +275,10 @@ private:
     int WantedGutterWidth() const;
     QFont GutterFont() const;
     void DrawCaret(QPainter& p);
+    // The marked line's gutter mark and wavy underline (SetDiagnostic).
+    void DrawDiagnostic(QPainter& p);
+    // The display rows first..last of the marked line; false when no line is marked.
+    bool DiagnosticRows(int& first, int& last) const;
     const QRawFont& RawFontFor(std::uint8_t style);
     QRect RowRect(int row) const; // absolute row, viewport pixels, text area
 
@@ -309,6 +324,8 @@ private:
     QHash<char32_t, qreal> fallbackAdvance_; // advance of characters the full font draws
     QString preedit_;                        // input method composition
     bool fullRepaint_ = true;
+    int diagLine_ = -1; // SetDiagnostic
+    QString diagMessage_;
 
     // Caret
     bool caretShown_ = false;

@@ -80,6 +80,7 @@ void TAdvancedEditor::paintEvent(QPaintEvent* e) {
     }
     DrawPreedit(p);
     DrawGutter(p, e->rect());
+    DrawDiagnostic(p);
     DrawCaret(p);
     fullRepaint_ = false;
 }

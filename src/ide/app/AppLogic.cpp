@@ -5,6 +5,7 @@
 #include "ide/app/AppObjects.h"
 #include "ide/app/DiskCopy.h"
 #include "ide/app/IdeFolders.h"
+#include "ide/app/LogTail.h"
 #include "ide/app/MultiLog.h"
 #include "ide/dialogs/Questions.h"
 #include "ide/project/ProjectBuilder.h"
@@ -28,6 +29,13 @@ TAppLogic::TAppLogic(TAppObjects& objects, TSystemFunctions& sys) : objects_(obj
 
 std::string TAppLogic::LoaderFolder() const {
     return loaderFolder_.empty() ? IdeFolder(sys_.GetExePath(), "loader") : loaderFolder_;
+}
+
+std::string TAppLogic::LoaderProgram() const {
+    std::string folder = LoaderFolder();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder + "ScrivelLdr";
 }
 
 void TAppLogic::Alert(const std::string& text) const {
@@ -166,6 +174,9 @@ bool TAppLogic::Run() {
     }
     runLog_.clear();
     runLogExists_ = false;
+    runLogEarlier_ = 0;
+    runLogProblem_.clear();
+    runLogPath_ = logPath;
     runOutput_.Clear();
     runOutcome_ = {};
     running_ = true;
@@ -189,14 +200,37 @@ bool TAppLogic::Run() {
     running_ = false;
     stopRequested_ = false;
 
-    if (ReadWholeFile(logPath, runLog_))
+    TLogTail tail = ReadLogTail(logPath);
+    if (tail.Read) {
+        runLog_ = std::move(tail.Text);
+        runLogEarlier_ = tail.EarlierLines;
         runLogExists_ = true;
+    } else if (tail.NotRegular) {
+        runLogProblem_ = "The log " + logPath + " is not a regular file; it was not read.";
+        multilog::LogLine(runLogProblem_);
+    }
     if (view_)
         view_->ShowRunLog(runLog_, runLogExists_);
     return true;
 }
 
+bool TAppLogic::LintProject() {
+    lint_ = {};
+    const std::string folder = objects_.Project().PrjPath();
+    if (folder.empty() || linting_ || running_)
+        return true;
+    linting_ = true;
+    lint_ = LintFiles(LoaderProgram(), ProjectPhpFiles(folder), [this] {
+        if (view_)
+            view_->WhileChecking();
+    });
+    linting_ = false;
+    if (!lint_.Ran)
+        multilog::LogLine("PHP check not done: " + lint_.Problem);
+    return lint_.Errors.empty();
+}
+
 bool TAppLogic::SaveBuildRun() {
     SaveAll();
-    return Build() && Run();
+    return LintProject() && Build() && Run();
 }

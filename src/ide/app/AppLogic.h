@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/app/ProjectLint.h"
 #include "ide/window/RunOutput.h"
 #include "shared/files/SysFuncs.h"
 
@@ -35,6 +36,9 @@ public:
     virtual void RunDiagnostic(const std::string& /*line*/) {}
     // Called at least every 30 ms while the program runs: the window dispatches its events.
     virtual void WhileRunning() {}
+    // Called at least every 30 ms while the project's PHP files are checked before a run: the window
+    // repaints but takes no input.
+    virtual void WhileChecking() {}
     // The execution log box shows `text` (the run's log file) or is cleared when there is none; the
     // run's diagnostics follow below it.
     virtual void ShowRunLog(const std::string& /*text*/, bool /*exists*/) {}
@@ -65,6 +69,8 @@ public:
     // the program's folder (IdeFolder).
     void SetLoaderFolder(std::string folder) { loaderFolder_ = std::move(folder); }
     std::string LoaderFolder() const;
+    // The loader program in that folder (its lint mode checks PHP files).
+    std::string LoaderProgram() const;
 
     // Opens the project file as the current project, remembers it as IDE.LastProject and refreshes
     // the main window's project view when that window is shown.
@@ -93,8 +99,15 @@ public:
     // minimised meanwhile and kept responsive; what the program writes to its standard error is
     // collected (RunDiagnostics) and shown as it comes; afterwards the run's log file is loaded (RunLog).
     bool Run();
-    // The main window's Run action: SaveAll, Build and, when the build succeeded, Run.
+    // The main window's Run action: SaveAll, LintProject, and when every file compiles Build and, when
+    // the build succeeded, Run.
     bool SaveBuildRun();
+    // Checks every PHP file of the project folder (ProjectPhpFiles) with the loader's lint mode. False
+    // when a file does not compile (LintErrors says where); true when all compile, and also when the
+    // check could give no answer (LintProblem says why: the run itself then reports what is missing).
+    bool LintProject();
+    const std::vector<TLintError>& LintErrors() const { return lint_.Errors; }
+    const std::string& LintProblem() const { return lint_.Problem; }
 
     // A modal message box with the caption "Alert".
     void Alert(const std::string& text) const;
@@ -104,13 +117,22 @@ public:
     // {project}/exe/{Build.ExeName}, and the log file the runtime writes beside it.
     std::string ProgramPath();
     std::string LogPath();
-    // The log text loaded after the last Run (empty when none was there).
+    // The log text loaded after the last Run (empty when none was there): of a big log only its last
+    // lines (LogTail.h), RunLogEarlierLines counting those before them; a log file that is not a regular
+    // file is not read (RunLogProblem names it).
     const std::string& RunLog() const { return runLog_; }
+    std::size_t RunLogEarlierLines() const { return runLogEarlier_; }
+    const std::string& RunLogProblem() const { return runLogProblem_; }
+    // The log file of the last Run.
+    const std::string& RunLogPath() const { return runLogPath_; }
     // The lines the last run wrote to its diagnostics channel, and how it ended.
     const std::vector<std::string>& RunDiagnostics() const { return runOutput_.Lines(); }
+    // The errors and warnings among them (counted for every line, also those not kept).
+    std::size_t RunErrors() const { return runOutput_.Errors(); }
+    std::size_t RunWarnings() const { return runOutput_.Warnings(); }
     const TRunOutcome& RunOutcome() const { return runOutcome_; }
-    // True while Run waits for the program.
-    bool Running() const { return running_; }
+    // True while Run waits for the program or LintProject for its check.
+    bool Running() const { return running_ || linting_; }
     // Asks the running program to end (its whole process group: SIGTERM, then SIGKILL after 2 s); the
     // run then ends as usual. Nothing happens when no program runs.
     void RequestStop() {
@@ -128,9 +150,14 @@ private:
     std::string loaderFolder_;
     std::string runLog_;
     bool runLogExists_ = false;
+    std::size_t runLogEarlier_ = 0;
+    std::string runLogProblem_;
+    std::string runLogPath_;
     TRunOutput runOutput_;
     TRunOutcome runOutcome_;
     bool running_ = false;
+    bool linting_ = false;
+    TLintReport lint_;
     bool stopRequested_ = false;
     std::vector<std::string> buildNotes_;
 };

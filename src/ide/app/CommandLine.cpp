@@ -62,6 +62,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         err << "Scrivel: cannot open project \"" << file << "\": it is a folder\n";
         return 1;
     }
+    if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
+        err << "Scrivel: cannot open project \"" << file << "\": it is not a regular file\n";
+        return 1;
+    }
     if (std::ifstream probe(file, std::ios::binary); !probe) {
         err << "Scrivel: cannot open project \"" << file << "\": " << std::strerror(errno) << "\n";
         return 1;
@@ -95,7 +99,15 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         }
         return 0;
     }
-    if (!logic.SaveProject() || !logic.Build(standalone) || !logic.SaveProject())
+    if (!logic.SaveProject())
+        return 1;
+    // A run starts only when every PHP file of the project compiles.
+    if (run && !logic.LintProject()) {
+        for (const TLintError& error : logic.LintErrors())
+            err << "Scrivel: " << OneLine(LintErrorText(error)) << "\n";
+        return 1;
+    }
+    if (!logic.Build(standalone) || !logic.SaveProject())
         return 1;
     for (const std::string& note : logic.BuildNotes())
         err << "Scrivel: " << OneLine(note) << "\n";
@@ -119,6 +131,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     if (!logic.Run())
         return 1;
+    if (logic.RunLogEarlierLines() > 0)
+        err << "Scrivel: the log's first " << logic.RunLogEarlierLines()
+            << " lines are not shown: " << logic.RunLogPath() << "\n";
+    if (!logic.RunLogProblem().empty())
+        err << "Scrivel: " << OneLine(logic.RunLogProblem()) << "\n";
     out << logic.RunLog();
     out.flush();
     for (const std::string& line : logic.RunDiagnostics())

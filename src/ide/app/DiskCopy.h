@@ -72,5 +72,9 @@ enum class TOutsideAction {
 };
 TOutsideAction DecideOutsideEdit(bool changedOnDisk, bool changedInIde);
 
-// Reads a whole file. False when it cannot be opened or read (`bytes` then empty).
+// Reads a whole regular file. False when it cannot be opened or read, or is no regular file (a FIFO, a
+// device, a socket: refused at once, without waiting on it; `bytes` then empty).
 bool ReadWholeFile(const std::string& path, std::string& bytes);
+// True when `path` names something (links followed) that is not a regular file or a folder: a FIFO, a
+// device, a socket. The IDE names such a file when it refuses to read it.
+bool IsSpecialFile(const std::string& path);

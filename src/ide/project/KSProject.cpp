@@ -80,7 +80,8 @@ void TKSProject::Open(const std::string& fileName) {
     }
     openProblem_.clear();
     // An unreadable project file opens as an empty store.
-    projectDisk_.Load(path);
+    if (!projectDisk_.Load(path) && IsSpecialFile(path))
+        openProblem_ = "The project file \"" + path + "\" is not a regular file; it was not read.";
     LoadStoreFrom(projectDisk_.Bytes(), path);
     LoadWindows();
 }
@@ -128,6 +129,8 @@ void TKSProject::LoadWindows() {
         return;
     if (windowsDisk_.Load(path))
         Windows.LoadFromString(windowsDisk_.Bytes());
+    else if (IsSpecialFile(path) && openProblem_.empty())
+        openProblem_ = "The window file \"" + path + "\" is not a regular file; it was not read.";
     windowsText_ = Windows.Root() ? Windows.SaveToString() : std::string();
 }
 

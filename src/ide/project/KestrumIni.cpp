@@ -8,6 +8,7 @@
 #include <numeric>
 #include <system_error>
 
+#include "shared/files/WholeFile.h"
 #include "shared/text/AsciiText.h"
 
 namespace {
@@ -152,19 +153,14 @@ void TKestrumINI::LoadFromString(std::string_view text) {
 }
 
 void TKestrumINI::LoadFromFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        throwIoError("Cannot open file", path, errno);
-    std::string data;
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        data.append(buf, n);
-    const int err = std::ferror(f) ? (errno ? errno : EIO) : 0;
-    std::fclose(f);
-    if (err != 0)
-        throwIoError("Cannot read file", path, err);
-    LoadFromString(data);
+    // A FIFO or device in the file's place is refused at once, never waited on or read without end.
+    files::TWholeFile file = files::ReadRegularFile(path);
+    if (file.NotRegular)
+        throw std::ios_base::failure("Cannot read file \"" + path + "\": it is not a regular file",
+                                     std::error_code(file.Error, std::generic_category()));
+    if (file.Status != files::TReadStatus::Read)
+        throwIoError("Cannot read file", path, file.Error ? file.Error : EIO);
+    LoadFromString(file.Data);
 }
 
 std::string TKestrumINI::SaveToString() {

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -55,6 +56,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramPath.h"
 #include "platform/QtText.h"
+#include "platform/Shell.h"
 #include "platform/Unattended.h"
 #include "shared/files/SafeSave.h"
 #include "shared/files/SysFuncs.h"
@@ -140,6 +142,7 @@ TMainForm::TMainForm(TAppObjects& objects, TAppLogic& logic) : objects_(objects)
         [this] { return objects_.Project().PrjPath(); });
     nbWsp_->addWidget(srcPage_);
     srcPage_->OnNotice = [this](const QString& text) { Status(text); };
+    srcPage_->SetLintProgram(logic_.LoaderProgram());
     // Completion in PHP files is on unless the settings file says "[Editor] Completion=0".
     srcPage_->SetCompletionEnabled(objects_.Settings().ReadString("Editor.Completion") != "0");
     dsgnPage_ = new TDsgnPage(
@@ -468,11 +471,22 @@ int TMainForm::PageIndex() const {
 
 void TMainForm::SetTabs(const std::vector<std::string>& texts, int selected) {
     changingTabs_ = true;
+    // Filled while hidden and without signals: laid out once when shown again.
+    const bool shown = tcMain_->isVisible();
+    const QSignalBlocker blocker(tcMain_);
+    if (shown)
+        tcMain_->hide();
     while (tcMain_->count() > 0)
         tcMain_->removeTab(tcMain_->count() - 1);
+    // Qt lays every tab out again for each one inserted, passing quickly over hidden tabs only: each
+    // new tab stays hidden until all are in.
     for (const std::string& text : texts)
-        tcMain_->addTab(ToQt(text));
+        tcMain_->setTabVisible(tcMain_->addTab(ToQt(text)), false);
+    for (int i = 0; i < tcMain_->count(); ++i)
+        tcMain_->setTabVisible(i, true);
     tcMain_->setCurrentIndex(selected);
+    if (shown)
+        tcMain_->show();
     changingTabs_ = false;
 }
 
@@ -670,7 +684,25 @@ void TMainForm::AnswerHandlerRequest(const std::string& windowId, const std::str
     srcPage_->FocusEditor();
 }
 
+void TMainForm::ShowLogNotes() {
+    if (const std::size_t earlier = logic_.RunLogEarlierLines()) {
+        // Above the lines shown: a line that opens the whole file.
+        QTextCursor cursor(mmLog_->document());
+        cursor.movePosition(QTextCursor::Start);
+        cursor.insertText(ToQt(mainrules::EarlierLinesNote(earlier)) + "\n");
+    }
+    if (!logic_.RunLogProblem().empty()) {
+        AppendDiagnostic("[x] " + logic_.RunLogProblem());
+        Status(ToQt(logic_.RunLogProblem()));
+    }
+}
+
 bool TMainForm::OpenLogLine(const std::string& line) {
+    if (mainrules::IsEarlierLinesNote(line)) {
+        const std::string path = logic_.RunLogPath();
+        Status(ToQt((platform::ShellOpen(path) ? "Opening the whole log " : "Cannot open the log ") + path));
+        return true;
+    }
     const auto ref = FindSourceRef(line);
     if (!ref) {
         Status("This line names no place in the code.");
@@ -774,6 +806,27 @@ void TMainForm::WhileRunning() {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+void TMainForm::WhileChecking() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+}
+
+void TMainForm::ShowLintErrors() {
+    const std::vector<TLintError>& errors = logic_.LintErrors();
+    if (errors.empty())
+        return;
+    mmLog_->clear();
+    // In the engine's own words, so that the log line opens its place like any other error line.
+    for (const TLintError& error : errors)
+        AppendDiagnostic("[x] " + error.Message + " in " + FileNameOf(error.File) + " on line " +
+                         std::to_string(error.Line));
+    const TLintError& first = errors.front();
+    OpenSourceAt(FileNameOf(first.File), std::max(1, first.Line));
+    std::string text = "Not run: " + LintErrorText(first);
+    if (errors.size() > 1)
+        text += " (" + std::to_string(errors.size() - 1) + " more in the log)";
+    Status(ToQt(text));
+}
+
 void TMainForm::AppendDiagnostic(const std::string& line) {
     QTextCharFormat format;
     switch (DiagKindOf(line)) {
@@ -812,8 +865,12 @@ void TMainForm::ShowRunLog(const std::string& text, bool exists) {
     // channel.
     mmLog_->setCurrentCharFormat(QTextCharFormat());
     mmLog_->setPlainText(exists ? TSourceText::Decode(text).Text : QString());
+    ShowLogNotes();
     for (const std::string& line : logic_.RunDiagnostics())
         AppendDiagnostic(line);
+    if (const std::string counts = mainrules::DiagCountText(logic_.RunErrors(), logic_.RunWarnings());
+        !counts.empty())
+        AppendDiagnostic("The program reported " + counts + ".");
     mmLog_->moveCursor(QTextCursor::End);
 }
 
@@ -1082,6 +1139,10 @@ void TMainForm::RunProject() {
     Status("Building and running...");
     mainrules::TRunEnd end;
     end.Ran = logic_.SaveBuildRun();
+    if (!end.Ran && !logic_.LintErrors().empty()) {
+        ShowLintErrors();
+        return;
+    }
     if (end.Ran) {
         const TRunOutcome& outcome = logic_.RunOutcome();
         end.Started = outcome.Started;
@@ -1091,6 +1152,9 @@ void TMainForm::RunProject() {
         end.Stopped = outcome.Stopped;
     }
     std::string done = mainrules::RunEndText(end);
+    if (const std::string counts = mainrules::DiagCountText(logic_.RunErrors(), logic_.RunWarnings());
+        end.Ran && !counts.empty())
+        done += " " + counts + ".";
     // What a standalone package left out: every line on standard error, the first in the status bar.
     const std::vector<std::string>& notes = logic_.BuildNotes();
     for (const std::string& note : notes)

@@ -51,6 +51,7 @@ public:
     void RunStarted() override;
     void RunDiagnostic(const std::string& line) override;
     void WhileRunning() override;
+    void WhileChecking() override;
     void ShowRunLog(const std::string& text, bool exists) override;
 
     // The actions' work.
@@ -150,6 +151,12 @@ private:
     void Report(const std::string& text);
     // Adds one diagnostics line to the execution log, coloured by its kind.
     void AppendDiagnostic(const std::string& line);
+    // A PHP file that does not compile stopped Run: every error in the execution log, the first one in
+    // the status bar, and its file in the editor with the caret on its line.
+    void ShowLintErrors();
+    // Above the run's log: how many earlier lines are not shown (the line opens the whole file); below
+    // it: a log file that was not read.
+    void ShowLogNotes();
     void Status(const QString& text);
     bool RequireProject();
 

@@ -134,6 +134,30 @@ std::string RunEndText(const TRunEnd& end) {
     return "The program has ended.";
 }
 
+std::string DiagCountText(std::size_t errors, std::size_t warnings) {
+    auto count = [](std::size_t n, const char* word) {
+        return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+    };
+    if (errors == 0 && warnings == 0)
+        return {};
+    if (warnings == 0)
+        return count(errors, "error");
+    if (errors == 0)
+        return count(warnings, "warning");
+    return count(errors, "error") + ", " + count(warnings, "warning");
+}
+
+std::string EarlierLinesNote(std::size_t earlier) {
+    return "[...] " + std::to_string(earlier) + (earlier == 1 ? " earlier line" : " earlier lines") +
+           " not shown; double-click here to open the whole log";
+}
+
+bool IsEarlierLinesNote(const std::string& line) {
+    const std::string end = " not shown; double-click here to open the whole log";
+    return line.rfind("[...] ", 0) == 0 && line.size() > end.size() &&
+           line.compare(line.size() - end.size(), end.size(), end) == 0;
+}
+
 std::string LeftOutText(const std::vector<std::string>& notes) {
     if (notes.empty())
         return {};

@@ -3,6 +3,7 @@
 // texts, the caption, finding tabs by text, the ids and class files of new windows and the texts of the
 // status-bar notices. Plain text in, plain text out; the widgets in Main.cpp only apply them.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,6 +53,13 @@ struct TRunEnd {
     bool Stopped = false; // ended by the Stop command
 };
 std::string RunEndText(const TRunEnd& end);
+// What the program reported on its diagnostics channel, counted for the status bar: "2 errors,
+// 1 warning", "1 error", "3 warnings"; empty when there was neither.
+std::string DiagCountText(std::size_t errors, std::size_t warnings);
+// The first line of the execution log when the log's `earlier` first lines are not shown; choosing it
+// opens the whole file.
+std::string EarlierLinesNote(std::size_t earlier);
+bool IsEarlierLinesNote(const std::string& line);
 // The sentence added to the status bar for the entries a standalone package left out (the count, then
 // the first note); empty when there are none.
 std::string LeftOutText(const std::vector<std::string>& notes);

@@ -39,12 +39,24 @@ QColor TMainTabs::TextColour(int index) const {
 }
 
 QSize TMainTabs::tabSizeHint(int index) const {
-    QSize size = QTabBar::tabSizeHint(index);
-    size.setWidth(fontMetrics().horizontalAdvance(tabText(index)) + 24);
-    return size;
+    if (height_ < 0)
+        height_ = QTabBar::tabSizeHint(index).height();
+    const QString text = tabText(index);
+    auto it = widths_.constFind(text);
+    if (it == widths_.constEnd())
+        it = widths_.insert(text, fontMetrics().horizontalAdvance(text) + 24);
+    return QSize(it.value(), height_);
 }
 
-void TMainTabs::paintEvent(QPaintEvent*) {
+void TMainTabs::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        widths_.clear();
+        height_ = -1;
+    }
+    QTabBar::changeEvent(event);
+}
+
+void TMainTabs::paintEvent(QPaintEvent* event) {
     QStylePainter painter(this);
     // The selected tab is drawn last, so that it lies over its neighbours as the style expects.
     auto drawTab = [&](int index) {
@@ -59,8 +71,9 @@ void TMainTabs::paintEvent(QPaintEvent*) {
         painter.drawText(QRect(left, top, r.right() - left, r.bottom() - top), Qt::AlignLeft | Qt::AlignTop,
                          tabText(index));
     };
+    // Only the tabs in the repainted part: a project may have thousands.
     for (int i = 0; i < count(); ++i)
-        if (i != currentIndex())
+        if (i != currentIndex() && tabRect(i).intersects(event->rect()))
             drawTab(i);
     if (currentIndex() >= 0)
         drawTab(currentIndex());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <QHash>
 #include <QPalette>
 #include <QTabBar>
 #include <QTableWidget>
@@ -37,7 +38,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    // Qt lays all tabs out again for each tab inserted: the sizes are kept (per text, one height), so
+    // that each layout step costs little even with thousands of tabs.
     QSize tabSizeHint(int index) const override;
+
+private:
+    mutable QHash<QString, int> widths_;
+    mutable int height_ = -1;
 };
 
 // The option grid of the project page: two columns "Option" and "Value"; releasing Enter asks to apply

@@ -47,6 +47,16 @@ void TRunOutput::EndLine(const TLineSink& onLine) {
     if (partialCut_) {
         partial_ += " [...]";
     }
+    switch (DiagKindOf(partial_)) {
+    case TDiagKind::Error:
+        ++errors_;
+        break;
+    case TDiagKind::Warning:
+        ++warnings_;
+        break;
+    default:
+        break;
+    }
     if (lines_.size() < kMaxLines) {
         lines_.push_back(std::move(partial_));
         if (onLine) {
@@ -76,4 +86,6 @@ void TRunOutput::Clear() {
     partial_.clear();
     partialCut_ = false;
     dropped_ = 0;
+    errors_ = 0;
+    warnings_ = 0;
 }

@@ -37,6 +37,9 @@ public:
     const std::vector<std::string>& Lines() const { return lines_; }
     // Lines beyond kMaxLines that were counted but not kept.
     std::size_t Dropped() const { return dropped_; }
+    // Every line of kind Error and of kind Warning the stream held, kept or not.
+    std::size_t Errors() const { return errors_; }
+    std::size_t Warnings() const { return warnings_; }
 
 private:
     void EndLine(const TLineSink& onLine);
@@ -45,4 +48,6 @@ private:
     std::string partial_;
     bool partialCut_ = false;
     std::size_t dropped_ = 0;
+    std::size_t errors_ = 0;
+    std::size_t warnings_ = 0;
 };

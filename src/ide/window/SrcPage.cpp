@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <QHelpEvent>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "editor/MegaEditor.h"
@@ -13,6 +15,7 @@
 #include "editor/search/FindBar.h"
 #include "ide/dialogs/Questions.h"
 #include "ide/project/KestrumIni.h"
+#include "ide/window/LiveLint.h"
 
 TSourceText TSourceText::Decode(const std::string& bytes) {
     TSourceText result;
@@ -57,6 +60,48 @@ TSrcPage::TSrcPage(QWidget* parent, TStoreSource store, TTextSource projectFolde
         if (OnNotice)
             OnNotice(text);
     });
+    lint_ = new TLiveLint(this);
+    lint_->Text = [this] { return Text(); };
+    lint_->OnResult = [this](int line, const std::string& message) { ShowLintResult(line, message); };
+    editor_->OnChange = [this] { LintSoon(); };
+    editor_->viewport()->installEventFilter(this);
+}
+
+void TSrcPage::SetLintProgram(const std::string& program) {
+    lint_->SetProgram(program);
+}
+
+bool TSrcPage::HoldsPhp() const {
+    return fileName_.size() > 4 && QString::fromStdString(fileName_.substr(fileName_.size() - 4))
+                                           .compare(QStringLiteral(".php"), Qt::CaseInsensitive) == 0;
+}
+
+void TSrcPage::LintSoon() {
+    if (HoldsPhp() && !editor_->ReadOnly())
+        lint_->TextChanged();
+}
+
+void TSrcPage::ShowLintResult(int line, const std::string& message) {
+    if (line < 0) {
+        editor_->ClearDiagnostics();
+        return;
+    }
+    editor_->SetDiagnostic(line, QString::fromStdString(message));
+    if (OnNotice)
+        OnNotice(QString::fromStdString(fileName_ + ":" + std::to_string(line + 1) + ": " + message));
+}
+
+bool TSrcPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor_->viewport() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString message = editor_->DiagnosticAt(help->pos());
+        if (message.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), message, editor_->viewport());
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void TSrcPage::OpenFind() {
@@ -159,6 +204,8 @@ void TSrcPage::ShowNotFound() {
 
 void TSrcPage::OpenSource(const std::string& tabText) {
     StoreEditorState();
+    lint_->Stop();
+    editor_->ClearDiagnostics();
     const std::string folder = projectFolder_ ? projectFolder_() : std::string();
     const std::string path = folder + tabText;
     if (!tabText.empty() && !folder.empty() && disk_.Load(path)) {
@@ -169,6 +216,7 @@ void TSrcPage::OpenSource(const std::string& tabText) {
             editor_->SetReadOnly(false);
             RestoreEditorState();
             UpdateCompletion();
+            LintSoon();
             return;
         } catch (const std::exception&) {
             // Shown as a file that cannot be read, below.
@@ -180,6 +228,9 @@ void TSrcPage::OpenSource(const std::string& tabText) {
     findBar_->CloseBar();
     UpdateCompletion();
     ShowNotFound();
+    // A FIFO or device in the file's place was refused without waiting on it.
+    if (!tabText.empty() && !folder.empty() && IsSpecialFile(path) && OnNotice)
+        OnNotice(QString::fromStdString(tabText + " is not a regular file; it was not opened."));
 }
 
 void TSrcPage::TakeText(const std::string& bytes) {
@@ -189,6 +240,7 @@ void TSrcPage::TakeText(const std::string& bytes) {
     const int lastRow = std::max(0, editor_->Lines().TotalRows() - 1);
     editor_->SetCaret(caretX, std::min(caretY, lastRow));
     editor_->SetOrigin(left, std::min(top, lastRow));
+    LintSoon();
 }
 
 bool TSrcPage::SyncWithDisk() {
@@ -231,6 +283,8 @@ bool TSrcPage::SaveFile(std::string& error) {
 }
 
 void TSrcPage::Clear() {
+    lint_->Stop();
+    editor_->ClearDiagnostics();
     disk_.Forget();
     fileName_.clear();
     filePath_.clear();

@@ -13,6 +13,7 @@
 #include "ide/codenav/CodeMgr.h"
 
 class TFindBar;
+class TLiveLint;
 class TMegaEditor;
 class TKestrumINI;
 
@@ -92,6 +93,12 @@ public:
     // ids of the project's files, collected when a file is opened and after each save. On by default.
     void SetCompletionEnabled(bool on);
 
+    // PHP files are checked while they are edited: after a short pause the loader `program` (its lint
+    // mode; empty: no checks) compiles the editor's text, and the first error's line is marked in the
+    // editor (its message on hover and through OnNotice). The check in progress, if any.
+    void SetLintProgram(const std::string& program);
+    TLiveLint* Lint() const { return lint_; }
+
     // ---- The text of the held file, for the tools that navigate and edit it (code manager, the error
     // lines of the execution log, Go to Line). Lines and columns count from 0; a column counts
     // characters (code points). Positions outside the text are taken to its nearest place.
@@ -116,11 +123,18 @@ private:
     void ShowNotFound();
     // Sets completion up for the held file (or off, for other files), with freshly collected identifiers.
     void UpdateCompletion();
+    // Whether the held file is a PHP file (its text is checked).
+    bool HoldsPhp() const;
+    // A check of the held PHP file's text is due (any mark stays until the answer comes).
+    void LintSoon();
+    void ShowLintResult(int line, const std::string& message);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     TStoreSource store_;
     TTextSource projectFolder_;
     TMegaEditor* editor_;
     TFindBar* findBar_;
+    TLiveLint* lint_;
     bool completion_ = true;
     std::string fileName_;
     std::string filePath_;

@@ -13,7 +13,7 @@
 namespace runtime {
 
 // Version of this interface; the module refuses a loader built against another one.
-inline constexpr int kEngineApiVersion = 5;
+inline constexpr int kEngineApiVersion = 6;
 // The engine module API the module is built for (PHP 8.2).
 inline constexpr long kEngineModuleApi = 20220829;
 // Exported C entry points of the engine module.
@@ -119,6 +119,13 @@ public:
                                 IKestrumCall& call) = 0;
 };
 
+// An error that keeps a code text from compiling: its line (1 for the first) and the engine's message,
+// led by its kind ("Parse error: syntax error, unexpected ...", "Fatal error: Cannot redeclare ...").
+struct TCompileError {
+    int Line = 0;
+    std::string Message;
+};
+
 // How many code texts may run inside each other (Main.php, units included with Uses, events, code
 // typed into the debug console).
 inline constexpr int kMaxCodeNesting = 64;
@@ -144,6 +151,11 @@ public:
     virtual void Execute(const std::string& code, const std::string& scriptName) = 0;
     // Ends the request, then shuts the engine down.
     virtual void StopRequest() = 0;
+    // Compiles `code` as the content of a PHP file named `scriptName` without running any of it, in a
+    // request of its own (started and ended here; the engine must be started and no request running).
+    // The errors that stop the text from compiling: empty when it compiles. Warnings and deprecations
+    // are not errors. Nothing is written to the output or the log.
+    virtual std::vector<TCompileError> Compile(const std::string& code, const std::string& scriptName) = 0;
     // The script's exit status: the code exit() gave, 255 after a fatal error or an uncaught exception,
     // 0 otherwise. Final once the request has ended (shutdown functions may still call exit()).
     virtual int ExitStatus() const = 0;

@@ -278,6 +278,31 @@ public:
         }
     }
 
+    std::vector<TCompileError> Compile(const std::string& code, const std::string& scriptName) override {
+        std::vector<TCompileError> errors;
+        if (!engineStarted_ || requestStarted_) {
+            errors.push_back({0, "Fatal error: the engine cannot compile now"});
+            return errors;
+        }
+        if (!StartRequest()) {
+            errors.push_back({0, "Fatal error: the engine did not start a request"});
+            return errors;
+        }
+        compileErrors_ = &errors;
+        CompileText(code, scriptName.c_str());
+        compileErrors_ = nullptr;
+        if (EG(exception) != nullptr) {
+            // A syntax error (ParseError) or an error the compiler throws (CompileError).
+            TakeCompileException(errors);
+        }
+        StopRequest();
+        return errors;
+    }
+
+    // While Compile runs: every fatal error the compiler raises is recorded and ends the compilation;
+    // milder ones are dropped. Nothing is printed or logged.
+    static void CompileErrorHook(int type, zend_string* file, const uint32_t line, zend_string* message);
+
     int ExitStatus() const override {
         return requestStarted_ ? EG(exit_status) : exitStatus_;
     }
@@ -390,6 +415,45 @@ private:
         --depth_;
     }
 
+    // Compiles one text inside the engine's bailout guard (a compile error bails out of the compiler)
+    // with the recording error hook in place. No object with a destructor lives in this frame.
+    void CompileText(const std::string& code, const char* name) {
+        void (*const previousHook)(int, zend_string*, const uint32_t, zend_string*) = zend_error_cb;
+        zend_error_cb = CompileErrorHook;
+        zend_string* source = zend_string_init(code.data(), code.size(), 0);
+        zend_try {
+            // As Execute runs a text: from the start of the file, outside PHP code.
+            zend_op_array* ops = zend_compile_string(source, name, ZEND_COMPILE_POSITION_AT_OPEN_TAG);
+            if (ops != nullptr) {
+                destroy_op_array(ops);
+                efree(ops);
+            }
+        }
+        zend_catch {
+            CG(in_compilation) = 0;
+        }
+        zend_end_try();
+        zend_string_release(source);
+        zend_error_cb = previousHook;
+    }
+
+    static void TakeCompileException(std::vector<TCompileError>& errors) {
+        zend_object* exception = EG(exception);
+        zend_class_entry* base = zend_get_exception_base(exception);
+        zval rvMessage;
+        zval rvLine;
+        zval* message = zend_read_property_ex(base, exception, ZSTR_KNOWN(ZEND_STR_MESSAGE), 1, &rvMessage);
+        zval* line = zend_read_property_ex(base, exception, ZSTR_KNOWN(ZEND_STR_LINE), 1, &rvLine);
+        TCompileError error;
+        error.Line = Z_TYPE_P(line) == IS_LONG ? static_cast<int>(Z_LVAL_P(line)) : 0;
+        error.Message = exception->ce == zend_ce_parse_error ? "Parse error: " : "Fatal error: ";
+        if (Z_TYPE_P(message) == IS_STRING) {
+            error.Message.append(Z_STRVAL_P(message), Z_STRLEN_P(message));
+        }
+        zend_clear_exception();
+        errors.push_back(std::move(error));
+    }
+
     // How a code text shows in the chain of nested texts: its script name, or for an event the handler
     // it calls.
     static std::string LabelOf(const std::string& code, const std::string& scriptName) {
@@ -480,6 +544,8 @@ private:
     std::vector<char*> argvPointers_;
     // The labels of the code texts running inside each other, outermost first.
     std::vector<std::string> labels_;
+    // Where CompileErrorHook records, while Compile runs.
+    std::vector<TCompileError>* compileErrors_ = nullptr;
     const char* stackLow_ = nullptr;
     bool sapiStarted_ = false;
     bool engineStarted_ = false;
@@ -503,6 +569,27 @@ void TEngine::GuardedExecuteInternal(zend_execute_data* execute_data, zval* retu
         execute_internal(execute_data, return_value);
     }
 }
+void TEngine::CompileErrorHook(int type, zend_string* file, const uint32_t line, zend_string* message) {
+    (void)file;
+    constexpr int kFatal =
+        E_ERROR | E_CORE_ERROR | E_COMPILE_ERROR | E_USER_ERROR | E_RECOVERABLE_ERROR | E_PARSE;
+    if ((type & kFatal) == 0) {
+        return;
+    }
+    if (g_engine->compileErrors_ != nullptr) {
+        try {
+            TCompileError error;
+            error.Line = static_cast<int>(line);
+            error.Message = (type & E_PARSE) != 0 ? "Parse error: " : "Fatal error: ";
+            error.Message.append(ZSTR_VAL(message), ZSTR_LEN(message));
+            g_engine->compileErrors_->push_back(std::move(error));
+        } catch (...) {
+        }
+    }
+    // A fatal error never returns to the code that raised it.
+    zend_bailout();
+}
+
 // ---- the extension module's start-up and shutdown, the native method handlers ----
 
 PHP_MINIT_FUNCTION(kestrum) {

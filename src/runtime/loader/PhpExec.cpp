@@ -63,6 +63,28 @@ void TPHPExecutor::Start() {
     CreateObjects();
 }
 
+bool TPHPExecutor::StartForCompiling() {
+    if (engine_ == nullptr) {
+        return false;
+    }
+    classes_ = std::make_unique<TKestrumClasses>();
+    if (classFactory_) {
+        classFactory_(*classes_);
+    }
+    if (!engine_->StartEngine(core_.GetExeName())) {
+        return false;
+    }
+    engine_->SetArguments(argv_);
+    return true;
+}
+
+std::vector<TCompileError> TPHPExecutor::Compile(const std::string& code, const std::string& scriptName) {
+    if (engine_ == nullptr || requestStarted_) {
+        return {TCompileError{0, "Fatal error: the engine is not ready to compile"}};
+    }
+    return engine_->Compile(code, scriptName);
+}
+
 void TPHPExecutor::SetIniEntry(const std::string& name, const std::string& value) {
     if (!engine_->SetIniEntry(name, value)) {
         core_.ShowBox("Error Alter INI", "");

@@ -56,6 +56,10 @@ public:
     // Starts the engine, registers the native classes, starts the request, applies the INI settings
     // and creates the global objects.
     void Start();
+    // Starts the engine with the native classes but no request, for Compile only. False when it fails.
+    bool StartForCompiling();
+    // Compiles one code text without running it (see IEngine::Compile); after StartForCompiling.
+    std::vector<TCompileError> Compile(const std::string& code, const std::string& scriptName);
     // Runs one code text under `scriptName`; returns when it (and everything it triggers) has ended.
     void Execute(const std::string& code, const std::string& scriptName);
     // A pending unterminated output line goes to the log.

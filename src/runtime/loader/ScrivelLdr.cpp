@@ -15,6 +15,7 @@
 #include "runtime/gui/GuiLink.h"
 #include "runtime/loader/CrashReport.h"
 #include "runtime/loader/DiagChannel.h"
+#include "runtime/loader/Lint.h"
 
 int main(int argc, char** argv) {
     // Before anything opens a file: the diagnostics channel writes to descriptor 2.
@@ -22,6 +23,16 @@ int main(int argc, char** argv) {
     runtime::InstallCrashReport();
     // A reader of the diagnostics channel that goes away (the IDE, a pipe) must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
+    // Lint mode compiles the named files and runs nothing.
+    if (argc >= 2 && std::string(argv[1]) == runtime::kLintOption) {
+        try {
+            return runtime::LintFiles(std::vector<std::string>(argv + 2, argv + argc));
+        } catch (const std::exception& e) {
+            runtime::diag::Line(std::string("[!] Lint stopped: ") + e.what());
+            runtime::diag::Flush();
+            return 2;
+        }
+    }
     // The script's $argv, taken before the widget application may remove the options it knows.
     runtime::TPHPCore::TOptions options;
     for (int i = 1; i < argc; ++i) {

@@ -9,6 +9,10 @@
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace files {
 
 enum class TReadStatus {
@@ -21,6 +25,8 @@ struct TWholeFile {
     TReadStatus Status = TReadStatus::Failed;
     int Error = 0;
     std::string Data;
+    // Set by ReadRegularFile for a path that names no regular file (a FIFO, device, socket, folder).
+    bool NotRegular = false;
     explicit operator bool() const { return Status == TReadStatus::Read; }
 };
 
@@ -54,6 +60,55 @@ inline TWholeFile ReadWholeFile(const std::string& path, std::size_t maxBytes = 
             }
             break;
         }
+    }
+    result.Status = TReadStatus::Read;
+    return result;
+}
+
+// Like ReadWholeFile, but only a regular file is read: the path is opened without blocking (a FIFO
+// without a writer would otherwise wait for one) and the open file's type is checked before reading,
+// so a FIFO, a device such as /dev/zero, a socket or a folder is refused at once (Failed, NotRegular).
+inline TWholeFile ReadRegularFile(const std::string& path, std::size_t maxBytes = std::string().max_size()) {
+    TWholeFile result;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        result.Error = errno;
+        return result;
+    }
+    struct TFd {
+        int Fd;
+        ~TFd() { ::close(Fd); }
+    } guard{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        result.Error = errno;
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.NotRegular = true;
+        result.Error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return result;
+    }
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            result.Error = errno;
+            result.Data.clear();
+            return result;
+        }
+        if (n == 0) {
+            break;
+        }
+        if (static_cast<std::size_t>(n) > maxBytes - result.Data.size()) {
+            result.Status = TReadStatus::TooLarge;
+            result.Data.clear();
+            return result;
+        }
+        result.Data.append(buf, static_cast<std::size_t>(n));
     }
     result.Status = TReadStatus::Read;
     return result;
