@@ -51,6 +51,8 @@ void TAdvEditorCore::Execute(int command, char32_t ch) {
         }
     }
     RunNested(command, ch);
+    if (groupDepth_ == 0)
+        SettlePadding();
 #ifndef NDEBUG
     // Debug builds verify the editor after every command; a broken invariant is reported (and ends a
     // sanitizer build) right after the command that broke it.
@@ -643,6 +645,15 @@ bool TAdvEditorCore::DeleteSelectionOrPad(TCommandState& st) {
 }
 
 void TAdvEditorCore::CmdBackspace(TCommandState& st) {
+    if (!selActive_ && caretY_ >= 0 && caretY_ < lines_.TotalRows() && caretX_ > lines_.RowLength(caretY_)) {
+        // Past the row's end there is nothing to delete up to the target column: the caret moves.
+        const int target = Options.SmartBackspace ? SmartBackspaceColumn(caretX_, caretY_) : caretX_ - 1;
+        const int to = std::clamp(target, 0, caretX_ - 1);
+        if (to >= lines_.RowLength(caretY_)) {
+            st.Col = to;
+            return;
+        }
+    }
     if (DeleteSelectionOrPad(st))
         return;
     const int l = caretLine_;

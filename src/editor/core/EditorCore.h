@@ -337,10 +337,7 @@ private:
         if (!undo_.Busy() && undo_.CanRedo())
             undo_.DropRedo();
     }
-    void LinesEdited(TLinesEdit kind, int at, int count) override {
-        if (OnLinesEdited)
-            OnLinesEdited(kind, at, count);
-    }
+    void LinesEdited(TLinesEdit kind, int at, int count) override;
 
     friend class TUndoBuffer;
     struct TCommandState;
@@ -366,6 +363,10 @@ private:
     // Runs one command without recording it and places the caret where it leaves it.
     void RunNested(int command, char32_t ch = 0);
     void InsertNormalized(TCompactString s);
+    // Takes back the spaces PadToCaret put after a line's end once nothing stands after them (the
+    // character typed there was removed, or nothing was typed), and forgets them once the caret
+    // leaves their line with text after them. Runs after every command.
+    void SettlePadding();
     void JoinLines(int line);
     void AfterRowEdit(int line, int oldRowCount, int row);
     int BarLargeChange() const { return visibleRows_ - 1; }
@@ -393,6 +394,16 @@ private:
     std::vector<TCharAttr> attrTable_; // distinct attributes; [0] stands for DefaultAttr
     TLineAttrs hookAttrs_;             // scratch of the OnHighlight hook
     std::u32string hookText_;          // scratch: the line and its end marker
+
+    // The spaces PadToCaret last put after a line's end: line, first column, count, and their undo
+    // record (Line -1: none).
+    struct TAutoPad {
+        int Line = -1;
+        int Col = 0;
+        int Len = 0;
+        const TUndo* Record = nullptr;
+    };
+    TAutoPad autoPad_;
 
     bool selActive_ = false;
     TCellPos selStart_, selEnd_, anchor_, prevSelStart_, prevSelEnd_;

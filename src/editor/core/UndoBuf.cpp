@@ -145,6 +145,10 @@ void TBackspaceUndo::Undo(TUndoBuffer& buffer) {
     Editor->SetCaret(c.Col, c.Row);
 }
 
+void TTrimPadUndo::Undo(TUndoBuffer&) {
+    Replace(Editor, Offset, 0, Text);
+}
+
 void TReplaceUndo::Undo(TUndoBuffer&) {
     Replace(Editor, Start - 1, Length(NewText), OldText);
     Editor->SetCaret(X, Y);
@@ -319,7 +323,8 @@ void TUndoBuffer::Undo() {
             const TUndoKind kBefore = k;
             r->Undo(*this);
             --index_;
-            if (kBefore == TUndoKind::ReLine)
+            // Padding records belong to the step next to them: the undo goes on with that step.
+            if (kBefore == TUndoKind::ReLine || kBefore == TUndoKind::TrimPad)
                 k = Current() ? Current()->Kind() : TUndoKind::None;
             if (!editor_->Options.GroupUndo)
                 break;

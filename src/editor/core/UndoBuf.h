@@ -35,6 +35,7 @@ enum class TUndoKind {
     Indent,
     Unindent,
     LineEdits,
+    TrimPad,
 };
 
 class TUndo {
@@ -117,6 +118,16 @@ class TBackspaceUndo : public TDeleteUndo {
 public:
     using TDeleteUndo::TDeleteUndo;
     TUndoKind Kind() const override { return TUndoKind::Backspace; }
+    void Undo(TUndoBuffer& buffer) override;
+};
+
+// The editor took back spaces it had put after a line's end for the caret (nothing stands after them
+// any more). Undone together with the step before it, and without moving the caret: the step it
+// belongs to places the caret.
+class TTrimPadUndo : public TDeleteUndo {
+public:
+    using TDeleteUndo::TDeleteUndo;
+    TUndoKind Kind() const override { return TUndoKind::TrimPad; }
     void Undo(TUndoBuffer& buffer) override;
 };
 
