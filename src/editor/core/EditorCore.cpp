@@ -4,9 +4,11 @@
 #include "editor/core/EditorCore.h"
 
 #include "editor/core/AEFuncs.h"
+#include "editor/core/DisplayCells.h"
 #include "shared/text/SoftCheck.h"
 
 #include <algorithm>
+#include <cmath>
 
 // ---- TBasicEditorView -----------------------------------------------------------------------------
 
@@ -155,10 +157,11 @@ void TAdvEditorCore::SetCaret(int col, int row) {
         SetOrigin(leftCol_, row);
     else if (row > std::max(LastVisibleRow(), 0))
         SetOrigin(leftCol_, row - visibleRows_ + 1);
-    if (col < leftCol_)
-        SetOrigin(col, topRow_);
-    else if (col > LastVisibleCol())
-        SetOrigin(col - visibleCols_, topRow_);
+    const int cell = CellOfCol(col, row);
+    if (cell < leftCol_)
+        SetOrigin(cell, topRow_);
+    else if (cell > LastVisibleCol())
+        SetOrigin(cell - visibleCols_, topRow_);
     const bool changed = col != caretX_ || row != caretY_;
     caretX_ = col;
     caretY_ = row;
@@ -186,6 +189,20 @@ void TAdvEditorCore::SetInsertMode(bool on) {
         return;
     insertMode_ = on;
     DoStatusChange();
+}
+
+// ---- Display cells --------------------------------------------------------------------------------
+
+int TAdvEditorCore::CellOfCol(int col, int row) const {
+    if (row < 0 || row >= lines_.TotalRows())
+        return col;
+    return ::ColToCell(lines_.RowView(row), col, Options.TabWidth);
+}
+
+int TAdvEditorCore::ColOfCell(double cell, int row) const {
+    if (row < 0 || row >= lines_.TotalRows())
+        return std::max(0, static_cast<int>(std::lround(cell)));
+    return ::CellToCol(lines_.RowView(row), cell, Options.TabWidth);
 }
 
 // ---- Scrolling --------------------------------------------------------------------------------------

@@ -180,7 +180,16 @@ public:
     bool InsertMode() const { return insertMode_; }
     void SetInsertMode(bool on);
 
+    // ---- Display cells ------------------------------------------------------------------------------
+    // Where column col of the row is drawn, in cells from the row's start: tabs reach to the next tab
+    // stop, wide characters take two cells, the free space past the row one cell per column
+    // (DisplayCells.h). Rows outside the text count one cell per column.
+    int CellOfCol(int col, int row) const;
+    // The column of the row whose boundary is nearest to a point `cell` cells from the row's start.
+    int ColOfCell(double cell, int row) const;
+
     // ---- Geometry set by the view, scroll origin ------------------------------------------------
+    // LeftCol, VisibleCols and LastVisibleCol count display cells.
     int MaxLineLength() const { return maxLineLength_; }
     int TopRow() const { return topRow_; }
     int LeftCol() const { return leftCol_; }

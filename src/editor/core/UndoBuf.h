@@ -190,23 +190,28 @@ public:
 
 class TIndentUndo : public TUndo {
 public:
-    TIndentUndo(TAdvEditorCore* editor, int firstLine, int lastLine, int amount)
-        : TUndo(editor), FirstLine(firstLine), LastLine(lastLine), Amount(amount) {}
+    // Amount copies of Fill (a space, or a tab in a file indented with tabs) before each line.
+    TIndentUndo(TAdvEditorCore* editor, int firstLine, int lastLine, int amount, char32_t fill = U' ')
+        : TUndo(editor), FirstLine(firstLine), LastLine(lastLine), Amount(amount), Fill(fill) {}
     TUndoKind Kind() const override { return TUndoKind::Indent; }
     void Undo(TUndoBuffer& buffer) override;
     void Redo(TUndoBuffer& buffer) override;
     bool ChangesText() const override { return true; }
     int FirstLine, LastLine, Amount;
+    char32_t Fill;
 };
 
 class TUnindentUndo : public TUndo {
 public:
-    TUnindentUndo(TAdvEditorCore* editor, int line, int count) : TUndo(editor), Line(line), Count(count) {}
+    // Count copies of Fill (a space or a tab) taken from the line's start.
+    TUnindentUndo(TAdvEditorCore* editor, int line, int count, char32_t fill = U' ')
+        : TUndo(editor), Line(line), Count(count), Fill(fill) {}
     TUndoKind Kind() const override { return TUndoKind::Unindent; }
     void Undo(TUndoBuffer& buffer) override;
     void Redo(TUndoBuffer& buffer) override;
     bool ChangesText() const override { return true; }
     int Line, Count;
+    char32_t Fill;
 };
 
 // Where the caret and the selection stand: what an undo step leaves behind for its redo.
