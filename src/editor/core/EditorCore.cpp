@@ -152,7 +152,20 @@ void TAdvEditorCore::SetCaret(int col, int row) {
     col = std::max(std::min(col, maxLineLength_), 0);
     if (!Options.CaretPastEOL)
         col = std::min(col, lines_.RowLength(row));
-    // Scroll the caret into view.
+    ScrollIntoView(col, row);
+    const bool changed = col != caretX_ || row != caretY_;
+    caretX_ = col;
+    caretY_ = row;
+    view_->CaretMoved();
+    if (changed)
+        DoStatusChange();
+}
+
+void TAdvEditorCore::ScrollCaretIntoView() {
+    ScrollIntoView(caretX_, caretY_);
+}
+
+void TAdvEditorCore::ScrollIntoView(int col, int row) {
     if (row < topRow_)
         SetOrigin(leftCol_, row);
     else if (row > std::max(LastVisibleRow(), 0))
@@ -162,12 +175,6 @@ void TAdvEditorCore::SetCaret(int col, int row) {
         SetOrigin(cell, topRow_);
     else if (cell > LastVisibleCol())
         SetOrigin(cell - visibleCols_, topRow_);
-    const bool changed = col != caretX_ || row != caretY_;
-    caretX_ = col;
-    caretY_ = row;
-    view_->CaretMoved();
-    if (changed)
-        DoStatusChange();
 }
 
 void TAdvEditorCore::MoveCaret(int col, int row) {

@@ -179,6 +179,8 @@ public:
     void MoveCaret(int col, int row);
     bool InsertMode() const { return insertMode_; }
     void SetInsertMode(bool on);
+    // Scrolls the least that puts the caret's cell within the visible area.
+    void ScrollCaretIntoView();
 
     // ---- Display cells ------------------------------------------------------------------------------
     // Where column col of the row is drawn, in cells from the row's start: tabs reach to the next tab
@@ -330,6 +332,8 @@ public:
 private:
     // Moves a caret left below the last row (where the options do not allow it) onto the last row.
     void KeepCaretInText();
+    // Scrolls the least that puts the cell of (col, row) within the visible area.
+    void ScrollIntoView(int col, int row);
     // IAdvLinesOwner
     int WrapColumn() const override { return Options.RightMargin; }
     int TabWidth() const override { return Options.TabWidth; }
