@@ -3,7 +3,9 @@
 //   - scanner throughput: every line scanned with kinds, state carried from line to line;
 //   - from-scratch highlighting: a new highlighter colouring every line in order (HighlightLine);
 //   - typing "/*" on line 1: painting the first screen afterwards, and bringing every end state up
-//     to date (every line's state changes); then an edit that changes no state.
+//     to date (every line's state changes); then an edit that changes no state;
+//   - one HTML tag with many attributes (with and without values), at 10,000 to 80,000 attributes:
+//     the time of each size against the size before it (2.0 per doubling: linear growth).
 // The reference is decoding the same bytes into lines (textcodec::DecodeFile), which the editor does
 // once when it opens the file: the ratios say how the highlighter's work compares with that pass
 // over the same characters (above 1.0: the highlighter is faster).
@@ -208,5 +210,33 @@ int main() {
     std::printf("remove /*  states of all lines       %8.1f ms\n", undo / rounds * 1e3);
     std::printf("type blank states of all lines       %8.3f ms  (state unchanged: one line)\n",
                 quiet / rounds * 1e3);
+
+    // One tag on one line with n attributes: each doubling of n should double the time.
+    for (const bool values : {true, false}) {
+        double previous = 0;
+        for (int n = 10000; n <= 80000; n *= 2) {
+            std::u32string tag = U"<input";
+            for (int i = 0; i < n; ++i) {
+                tag += U" a" + std::u32string(1, U'a' + static_cast<char32_t>(i % 26));
+                if (values)
+                    tag += U"=\"v\"";
+            }
+            tag += U">";
+            kinds.resize(tag.size());
+            const double t = BestSeconds(3, [&] {
+                TScanState s = hl.InitialState();
+                s.InPHP = 0;
+                hl.ScanLine(tag, s, kinds.data());
+                sink += kinds[0];
+            });
+            if (previous > 0)
+                std::printf("one tag    %6d attributes%s %8.2f ms  ratio per doubling %.2f\n", n,
+                            values ? " =\"v\"" : "      ", t * 1e3, t / previous);
+            else
+                std::printf("one tag    %6d attributes%s %8.2f ms\n", n, values ? " =\"v\"" : "      ",
+                            t * 1e3);
+            previous = t;
+        }
+    }
     return sink == 42 ? 1 : 0;
 }

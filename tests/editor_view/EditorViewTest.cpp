@@ -42,6 +42,9 @@ protected:
         ed->SetSelTextColor(kSelText);
         ed->SetMarginColor(kMargin);
         ed->SetGutterColor(kGutter);
+        // The caret's row in the control colour too, so that every row shows the same background
+        // (the current line's colour is tested on its own).
+        ed->SetCurrentLineColor(kBack);
         ed->SetGutterWidth(20);
         ed->SetBorderStyle(TBorderStyle::None);
         // Wide enough for the right margin (80 columns) to be visible.
@@ -375,12 +378,13 @@ TEST_F(EditorViewTest, TypesCharactersBeyondLatin1) {
     EXPECT_TRUE(ed->inputMethodQuery(Qt::ImEnabled).toBool());
     EXPECT_EQ(ed->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(),
               ed->CaretRect().left() + ed->viewport()->x());
-    // Left twice, Shift+Left: the selection is one whole character; the caret stands on a cell.
+    // Left twice, Shift+Left: the selection is one whole character; the caret stands on a cell
+    // (the ideograph and the emoji before it take two cells each).
     QTest::keyClick(ed.get(), Qt::Key_Left);
     QTest::keyClick(ed.get(), Qt::Key_Left);
     QTest::keyClick(ed.get(), Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_EQ(Sel(), "😺");
-    EXPECT_EQ(ed->CaretRect().left(), ed->CellRect(5, 0).left() - 1);
+    EXPECT_EQ(ed->CaretRect().left(), ed->CellRect(7, 0).left() - 1);
     QTest::keyClick(ed.get(), Qt::Key_Delete);
     EXPECT_EQ(Line(0), "üß€中😀你好");
     QTest::keyClick(ed.get(), Qt::Key_Z, Qt::ControlModifier);
@@ -717,7 +721,7 @@ TEST_F(EditorViewTest, HighlighterColoursReachThePixels) {
 }
 
 // A raw byte (a byte that is not UTF-8) shows as a framed box, not as the Latin-1 character of that
-// value; a glyph wider than a cell stays inside its own cell.
+// value; a wide character's glyph stays inside its own two cells.
 TEST_F(EditorViewTest, RawBytesShowAsBoxesAndWideGlyphsStayInTheirCells) {
     ed->clearFocus();
     auto cellImage = [&](const QImage& img, int col) { return img.copy(ed->CellRect(col, 0)); };
@@ -741,11 +745,11 @@ TEST_F(EditorViewTest, RawBytesShowAsBoxesAndWideGlyphsStayInTheirCells) {
     for (int y = box.top(); y <= box.bottom(); ++y)
         edge += qGray(img.pixel(box.left(), y)) < 96 || qGray(img.pixel(box.left() + 1, y)) < 96;
     EXPECT_GE(edge, ed->LineHeight() / 2);
-    EXPECT_GT(ink(img, 4), 3); // the wide character
-    EXPECT_EQ(ink(img, 3), 0); // and nothing of it in the blank cells around it
-    EXPECT_EQ(ink(img, 5), 0);
+    EXPECT_GT(ink(img, 4) + ink(img, 5), 3); // the wide character, in cells 4 and 5
+    EXPECT_EQ(ink(img, 3), 0);               // and nothing of it in the blank cells around it
     EXPECT_EQ(ink(img, 6), 0);
-    EXPECT_GT(ink(img, 7), 3); // 'b' in its place: one cell per character
+    EXPECT_EQ(ink(img, 7), 0);
+    EXPECT_GT(ink(img, 8), 3); // 'b' in its place, after the two cells of the wide character
 }
 
 TEST_F(EditorViewTest, NothingIsPaintedWhileTheUpdateLockIsHeld) {

@@ -275,3 +275,33 @@ TEST_F(CodeNav, F1OnAWordShowsItsReferenceEntryAndOtherwiseSaysThereIsNone) {
 }
 
 } // namespace
+
+namespace {
+
+// A jump into a file whose stored scroll position lies elsewhere: once the events that follow the
+// opening have run, the line jumped to is still on screen with the caret on it.
+TEST_F(CodeNav, AJumpIntoAFileStaysWhereItWentAfterTheStoredPositionComesBack) {
+    TMainForm& form = Open();
+    std::string text = "<?php\n";
+    for (int i = 2; i <= 400; ++i)
+        text += "// line " + std::to_string(i) + "\n";
+    WriteFile(folder_ + "MainWnd.php", text);
+    ASSERT_TRUE(form.SelectTab("MainWnd.php"));
+    form.TabChange();
+    TSrcPage& page = *form.SourcePage();
+    QTest::qWait(20); // the file is open and laid out
+    page.SetOrigin(0, 300);
+    page.MoveCaret(0, 310);
+    ASSERT_EQ(page.Editor()->TopRow(), 300);
+    ASSERT_TRUE(form.SelectTab("Calc.ksp")); // stores the position of MainWnd.php
+    form.TabChange();
+
+    ASSERT_TRUE(form.OpenLogLine("[:] PHP Warning:  w in MainWnd.php on line 20"));
+    QTest::qWait(50);
+    TMegaEditor& editor = *page.Editor();
+    EXPECT_EQ(page.CaretLine(), 19);
+    EXPECT_LE(editor.TopRow(), 19);
+    EXPECT_GE(editor.LastVisibleRow(), 19);
+}
+
+} // namespace

@@ -129,7 +129,8 @@ void TAdvEditCompletionList::Open(int selected) {
     model_->Refill();
     setFont(editor_->font());
     const TAdvEditorCore& core = editor_->Core();
-    const QRect cell = editor_->CellRect(core.CaretX() - core.LeftCol(), core.CaretY() - core.TopRow());
+    const QRect cell = editor_->CellRect(core.CellOfCol(core.CaretX(), core.CaretY()) - core.LeftCol(),
+                                         core.CaretY() - core.TopRow());
     const QPoint topLeft = editor_->viewport()->mapToGlobal(cell.topLeft());
     const QScreen* screen = editor_->screen() ? editor_->screen() : QGuiApplication::primaryScreen();
     const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);

@@ -51,6 +51,8 @@ void TAdvEditorCore::Execute(int command, char32_t ch) {
         }
     }
     RunNested(command, ch);
+    if (groupDepth_ == 0)
+        SettlePadding();
 #ifndef NDEBUG
     // Debug builds verify the editor after every command; a broken invariant is reported (and ends a
     // sanitizer build) right after the command that broke it.
@@ -304,8 +306,9 @@ void TAdvEditorCore::RunCommand(int c, char32_t ch, TCommandState& st) {
                 int top = topRow_, left = leftCol_;
                 if (b.Row < topRow_ || b.Row > LastVisibleRow())
                     top = b.Row - visibleRows_ / 2;
-                if (b.Col < leftCol_ || b.Col > LastVisibleCol())
-                    left = b.Col - visibleCols_ / 2;
+                const int cell = CellOfCol(b.Col, b.Row);
+                if (cell < leftCol_ || cell > LastVisibleCol())
+                    left = cell - visibleCols_ / 2;
                 SetOrigin(left, top);
                 st.Col = b.Col;
                 st.Row = b.Row;
@@ -397,12 +400,17 @@ void TAdvEditorCore::CmdMove(int c, TCommandState& st) {
         if (rows > 0) {
             st.Row = rows - 1;
             st.Col = lines_.RowLength(st.Row);
-            SetOrigin(std::max(0, st.Col - visibleCols_), std::max(0, st.Row - visibleRows_ + 1));
+            SetOrigin(std::max(0, CellOfCol(st.Col, st.Row) - visibleCols_),
+                      std::max(0, st.Row - visibleRows_ + 1));
         }
         break;
     default:
         break;
     }
+    // Moves to another row keep the caret's place on the screen (tabs and wide characters differ
+    // from row to row).
+    if (st.Row != caretY_ && st.Col == caretX_ && caretY_ >= 0 && caretY_ < rows)
+        st.Col = ColOfCell(CellOfCol(caretX_, caretY_), st.Row);
     if (sel) {
         ExtendSelection(st.Col, st.Row);
         st.PlainMove = false;
@@ -643,6 +651,15 @@ bool TAdvEditorCore::DeleteSelectionOrPad(TCommandState& st) {
 }
 
 void TAdvEditorCore::CmdBackspace(TCommandState& st) {
+    if (!selActive_ && caretY_ >= 0 && caretY_ < lines_.TotalRows() && caretX_ > lines_.RowLength(caretY_)) {
+        // Past the row's end there is nothing to delete up to the target column: the caret moves.
+        const int target = Options.SmartBackspace ? SmartBackspaceColumn(caretX_, caretY_) : caretX_ - 1;
+        const int to = std::clamp(target, 0, caretX_ - 1);
+        if (to >= lines_.RowLength(caretY_)) {
+            st.Col = to;
+            return;
+        }
+    }
     if (DeleteSelectionOrPad(st))
         return;
     const int l = caretLine_;
@@ -890,7 +907,10 @@ void TAdvEditorCore::CmdBlockIndent(bool indent, TCommandState& st) {
     }
     if (last < first)
         return;
-    const int amount = Options.BlockIndent;
+    // A file indented with tabs is indented by one tab per level.
+    const bool tabs = Options.TabChar;
+    const int amount = tabs ? 1 : Options.BlockIndent;
+    const char32_t fill = tabs ? U'\t' : U' ';
     ComputeCaretLine();
     const bool caretInBlock = caretLine_ >= first && caretLine_ <= last;
     st.PlainMove = false;
@@ -898,17 +918,19 @@ void TAdvEditorCore::CmdBlockIndent(bool indent, TCommandState& st) {
     undo_.Add(std::make_unique<TSelectUndo>(this, caretX_, caretY_, selStart_, selEnd_));
     BeginUpdate();
     if (indent) {
-        undo_.Add(std::make_unique<TIndentUndo>(this, first, last, amount));
-        lines_.EditLines(first, last, [amount](int, TCompactString& t) {
+        undo_.Add(std::make_unique<TIndentUndo>(this, first, last, amount, fill));
+        lines_.EditLines(first, last, [amount, fill](int, TCompactString& t) {
             if (amount <= 0)
                 return false;
-            t.insert(0, static_cast<std::size_t>(amount), U' ');
+            t.insert(0, static_cast<std::size_t>(amount), fill);
             return true;
         });
     } else {
-        lines_.EditLines(first, last, [this, amount](int i, TCompactString& t) {
-            const int m = std::min(amount, LeadingSpaces(t));
-            undo_.Add(std::make_unique<TUnindentUndo>(this, i, m));
+        lines_.EditLines(first, last, [this, tabs](int i, TCompactString& t) {
+            // A leading tab goes as one level; otherwise up to a level's worth of spaces.
+            const bool tab = tabs && !t.empty() && t[0] == U'\t';
+            const int m = tab ? 1 : std::min(Options.BlockIndent, LeadingSpaces(t));
+            undo_.Add(std::make_unique<TUnindentUndo>(this, i, m, tab ? U'\t' : U' '));
             if (m <= 0)
                 return false;
             t.erase(0, static_cast<std::size_t>(m));

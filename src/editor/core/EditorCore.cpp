@@ -4,9 +4,11 @@
 #include "editor/core/EditorCore.h"
 
 #include "editor/core/AEFuncs.h"
+#include "editor/core/DisplayCells.h"
 #include "shared/text/SoftCheck.h"
 
 #include <algorithm>
+#include <cmath>
 
 // ---- TBasicEditorView -----------------------------------------------------------------------------
 
@@ -79,11 +81,22 @@ void TAdvEditorCore::EnsureLineLength(int n) {
 }
 
 void TAdvEditorCore::TextReset() {
+    autoPad_ = {};
     undo_.Clear();
     DoLinesChanged();
     caretX_ = -1; // an impossible position, so that the move below always notifies
     caretY_ = -1;
     SetCaret(0, 0);
+}
+
+void TAdvEditorCore::LinesEdited(TLinesEdit kind, int at, int count) {
+    // The padding's line follows the lines inserted or removed before it.
+    if (autoPad_.Line >= 0 && kind == TLinesEdit::Inserted && at <= autoPad_.Line)
+        autoPad_.Line += count;
+    else if (autoPad_.Line >= 0 && kind == TLinesEdit::Deleted && at <= autoPad_.Line)
+        autoPad_.Line = at + count <= autoPad_.Line ? autoPad_.Line - count : -1;
+    if (OnLinesEdited)
+        OnLinesEdited(kind, at, count);
 }
 
 // ---- Notifications ----------------------------------------------------------------------------------
@@ -139,21 +152,29 @@ void TAdvEditorCore::SetCaret(int col, int row) {
     col = std::max(std::min(col, maxLineLength_), 0);
     if (!Options.CaretPastEOL)
         col = std::min(col, lines_.RowLength(row));
-    // Scroll the caret into view.
-    if (row < topRow_)
-        SetOrigin(leftCol_, row);
-    else if (row > std::max(LastVisibleRow(), 0))
-        SetOrigin(leftCol_, row - visibleRows_ + 1);
-    if (col < leftCol_)
-        SetOrigin(col, topRow_);
-    else if (col > LastVisibleCol())
-        SetOrigin(col - visibleCols_, topRow_);
+    ScrollIntoView(col, row);
     const bool changed = col != caretX_ || row != caretY_;
     caretX_ = col;
     caretY_ = row;
     view_->CaretMoved();
     if (changed)
         DoStatusChange();
+}
+
+void TAdvEditorCore::ScrollCaretIntoView() {
+    ScrollIntoView(caretX_, caretY_);
+}
+
+void TAdvEditorCore::ScrollIntoView(int col, int row) {
+    if (row < topRow_)
+        SetOrigin(leftCol_, row);
+    else if (row > std::max(LastVisibleRow(), 0))
+        SetOrigin(leftCol_, row - visibleRows_ + 1);
+    const int cell = CellOfCol(col, row);
+    if (cell < leftCol_)
+        SetOrigin(cell, topRow_);
+    else if (cell > LastVisibleCol())
+        SetOrigin(cell - visibleCols_, topRow_);
 }
 
 void TAdvEditorCore::MoveCaret(int col, int row) {
@@ -175,6 +196,20 @@ void TAdvEditorCore::SetInsertMode(bool on) {
         return;
     insertMode_ = on;
     DoStatusChange();
+}
+
+// ---- Display cells --------------------------------------------------------------------------------
+
+int TAdvEditorCore::CellOfCol(int col, int row) const {
+    if (row < 0 || row >= lines_.TotalRows())
+        return col;
+    return ::ColToCell(lines_.RowView(row), col, Options.TabWidth);
+}
+
+int TAdvEditorCore::ColOfCell(double cell, int row) const {
+    if (row < 0 || row >= lines_.TotalRows())
+        return std::max(0, static_cast<int>(std::lround(cell)));
+    return ::CellToCol(lines_.RowView(row), cell, Options.TabWidth);
 }
 
 // ---- Scrolling --------------------------------------------------------------------------------------
@@ -629,9 +664,10 @@ void TAdvEditorCore::PadToCaret() {
     if (len < caretX_) {
         const TCompactString pad = Spaces(caretX_ - len);
         const TLineCol target = lines_.RowColToLineCol(caretX_, caretY_);
-        undo_.Add(std::make_unique<TReLineUndo>(this, len, caretY_, pad));
+        const TUndo* record = undo_.Add(std::make_unique<TReLineUndo>(this, len, caretY_, pad));
         const TLineCol rowEnd = lines_.RowColToLineCol(len, caretY_);
         lines_.EditLineLocked(rowEnd.Line, rowEnd.Col, 0, pad);
+        autoPad_ = {rowEnd.Line, rowEnd.Col, caretX_ - len, record};
         // Re-wrapping may cut the padded row before the caret (a column beyond the wrap column, or
         // a row that is not its line's last): the caret goes to the same place in the line, so that
         // it stands within its row for the edit that follows.
@@ -643,6 +679,46 @@ void TAdvEditorCore::PadToCaret() {
     LowerUpdateLock();
     RecalcMetrics();
     view_->SetScrollBarPosition(true, topRow_);
+}
+
+void TAdvEditorCore::SettlePadding() {
+    if (autoPad_.Line < 0)
+        return;
+    const TAutoPad pad = autoPad_;
+    if (pad.Line >= lines_.Count()) {
+        autoPad_ = {};
+        return;
+    }
+    const TCompactView t = lines_.LineView(pad.Line);
+    const int n = static_cast<int>(t.size());
+    bool trailing = n >= pad.Col && n <= pad.Col + pad.Len;
+    for (int i = pad.Col; trailing && i < n; ++i)
+        trailing = t[static_cast<std::size_t>(i)] == U' ';
+    if (!trailing) {
+        // Text follows the padding: it stays while the caret works on its line, and is the
+        // user's once the caret leaves.
+        ComputeCaretLine();
+        if (n < pad.Col || caretLine_ != pad.Line)
+            autoPad_ = {};
+        return;
+    }
+    autoPad_ = {};
+    if (n == pad.Col)
+        return;
+    const TCellPos at = lines_.LineColToRowCol(pad.Line, pad.Col);
+    const int oldRows = lines_.Paragraph(pad.Line).RowCount;
+    if (n == pad.Col + pad.Len && pad.Record && undo_.Current() == pad.Record && !undo_.CanRedo()) {
+        // Padded and nothing else: the padding and its record go as if they had never been.
+        lines_.EditLineLocked(pad.Line, pad.Col, n - pad.Col, {});
+        undo_.DropLast();
+    } else {
+        undo_.Add(std::make_unique<TTrimPadUndo>(
+            this, at.Col, at.Row, TCompactString(t.substr(static_cast<std::size_t>(pad.Col)))));
+        lines_.EditLineLocked(pad.Line, pad.Col, n - pad.Col, {});
+    }
+    AfterRowEdit(pad.Line, oldRows, at.Row);
+    KeepCaretInText();
+    DoChange();
 }
 
 void TAdvEditorCore::InsertText(TCompactView text) {
@@ -788,11 +864,13 @@ int TAdvEditorCore::SmartBackspaceColumn(int col, int row) {
 // ---- Undo -------------------------------------------------------------------------------------------
 
 void TAdvEditorCore::Undo() {
+    autoPad_ = {};
     undo_.Undo();
     KeepCaretInText();
 }
 
 void TAdvEditorCore::Redo() {
+    autoPad_ = {};
     undo_.Redo();
     KeepCaretInText();
 }

@@ -179,8 +179,19 @@ public:
     void MoveCaret(int col, int row);
     bool InsertMode() const { return insertMode_; }
     void SetInsertMode(bool on);
+    // Scrolls the least that puts the caret's cell within the visible area.
+    void ScrollCaretIntoView();
+
+    // ---- Display cells ------------------------------------------------------------------------------
+    // Where column col of the row is drawn, in cells from the row's start: tabs reach to the next tab
+    // stop, wide characters take two cells, the free space past the row one cell per column
+    // (DisplayCells.h). Rows outside the text count one cell per column.
+    int CellOfCol(int col, int row) const;
+    // The column of the row whose boundary is nearest to a point `cell` cells from the row's start.
+    int ColOfCell(double cell, int row) const;
 
     // ---- Geometry set by the view, scroll origin ------------------------------------------------
+    // LeftCol, VisibleCols and LastVisibleCol count display cells.
     int MaxLineLength() const { return maxLineLength_; }
     int TopRow() const { return topRow_; }
     int LeftCol() const { return leftCol_; }
@@ -321,6 +332,8 @@ public:
 private:
     // Moves a caret left below the last row (where the options do not allow it) onto the last row.
     void KeepCaretInText();
+    // Scrolls the least that puts the cell of (col, row) within the visible area.
+    void ScrollIntoView(int col, int row);
     // IAdvLinesOwner
     int WrapColumn() const override { return Options.RightMargin; }
     int TabWidth() const override { return Options.TabWidth; }
@@ -337,10 +350,7 @@ private:
         if (!undo_.Busy() && undo_.CanRedo())
             undo_.DropRedo();
     }
-    void LinesEdited(TLinesEdit kind, int at, int count) override {
-        if (OnLinesEdited)
-            OnLinesEdited(kind, at, count);
-    }
+    void LinesEdited(TLinesEdit kind, int at, int count) override;
 
     friend class TUndoBuffer;
     struct TCommandState;
@@ -366,6 +376,10 @@ private:
     // Runs one command without recording it and places the caret where it leaves it.
     void RunNested(int command, char32_t ch = 0);
     void InsertNormalized(TCompactString s);
+    // Takes back the spaces PadToCaret put after a line's end once nothing stands after them (the
+    // character typed there was removed, or nothing was typed), and forgets them once the caret
+    // leaves their line with text after them. Runs after every command.
+    void SettlePadding();
     void JoinLines(int line);
     void AfterRowEdit(int line, int oldRowCount, int row);
     int BarLargeChange() const { return visibleRows_ - 1; }
@@ -393,6 +407,16 @@ private:
     std::vector<TCharAttr> attrTable_; // distinct attributes; [0] stands for DefaultAttr
     TLineAttrs hookAttrs_;             // scratch of the OnHighlight hook
     std::u32string hookText_;          // scratch: the line and its end marker
+
+    // The spaces PadToCaret last put after a line's end: line, first column, count, and their undo
+    // record (Line -1: none).
+    struct TAutoPad {
+        int Line = -1;
+        int Col = 0;
+        int Len = 0;
+        const TUndo* Record = nullptr;
+    };
+    TAutoPad autoPad_;
 
     bool selActive_ = false;
     TCellPos selStart_, selEnd_, anchor_, prevSelStart_, prevSelEnd_;

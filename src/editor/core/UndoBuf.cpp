@@ -145,6 +145,10 @@ void TBackspaceUndo::Undo(TUndoBuffer& buffer) {
     Editor->SetCaret(c.Col, c.Row);
 }
 
+void TTrimPadUndo::Undo(TUndoBuffer&) {
+    Replace(Editor, Offset, 0, Text);
+}
+
 void TReplaceUndo::Undo(TUndoBuffer&) {
     Replace(Editor, Start - 1, Length(NewText), OldText);
     Editor->SetCaret(X, Y);
@@ -191,17 +195,18 @@ void TIndentUndo::Undo(TUndoBuffer&) {
 void TIndentUndo::Redo(TUndoBuffer&) {
     const auto amount = static_cast<std::size_t>(std::max(Amount, 0));
     Editor->BeginUpdate();
-    Editor->Lines().EditLines(FirstLine, LastLine, [amount](int, TCompactString& t) {
+    Editor->Lines().EditLines(FirstLine, LastLine, [this, amount](int, TCompactString& t) {
         if (amount == 0)
             return false;
-        t.insert(0, amount, U' ');
+        t.insert(0, amount, Fill);
         return true;
     });
     Editor->EndUpdate();
 }
 
-// A run of unindent records (one per line of a block) puts the spaces back in one pass over the
-// lines, with one lines-changed notification.
+// A run of unindent records (one per line of a block) puts the blanks back in one pass over the
+// lines, with one lines-changed notification: each line gets back what its records took, in the
+// order they took it.
 void TUnindentUndo::Undo(TUndoBuffer& buffer) {
     TAdvLines& lines = Editor->Lines();
     const int last = buffer.Index();
@@ -216,17 +221,18 @@ void TUnindentUndo::Undo(TUndoBuffer& buffer) {
     }
     if (hi < lo)
         return;
-    std::vector<int> spaces(static_cast<std::size_t>(hi - lo + 1), 0);
+    std::vector<TCompactString> blanks(static_cast<std::size_t>(hi - lo + 1));
     for (int i = first; i <= last; ++i) {
         const auto* r = static_cast<TUnindentUndo*>(buffer.At(i));
         if (r->Line >= lo && r->Line <= hi && r->Count > 0)
-            spaces[static_cast<std::size_t>(r->Line - lo)] += r->Count;
+            blanks[static_cast<std::size_t>(r->Line - lo)].append(static_cast<std::size_t>(r->Count),
+                                                                  r->Fill);
     }
     lines.EditLines(lo, hi, [&](int i, TCompactString& t) {
-        const int n = spaces[static_cast<std::size_t>(i - lo)];
-        if (n <= 0)
+        const TCompactString& b = blanks[static_cast<std::size_t>(i - lo)];
+        if (b.empty())
             return false;
-        t.insert(0, static_cast<std::size_t>(n), U' ');
+        t.insert(0, b.View());
         return true;
     });
 }
@@ -319,7 +325,8 @@ void TUndoBuffer::Undo() {
             const TUndoKind kBefore = k;
             r->Undo(*this);
             --index_;
-            if (kBefore == TUndoKind::ReLine)
+            // Padding records belong to the step next to them: the undo goes on with that step.
+            if (kBefore == TUndoKind::ReLine || kBefore == TUndoKind::TrimPad)
                 k = Current() ? Current()->Kind() : TUndoKind::None;
             if (!editor_->Options.GroupUndo)
                 break;

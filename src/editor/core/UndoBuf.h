@@ -35,6 +35,7 @@ enum class TUndoKind {
     Indent,
     Unindent,
     LineEdits,
+    TrimPad,
 };
 
 class TUndo {
@@ -120,6 +121,16 @@ public:
     void Undo(TUndoBuffer& buffer) override;
 };
 
+// The editor took back spaces it had put after a line's end for the caret (nothing stands after them
+// any more). Undone together with the step before it, and without moving the caret: the step it
+// belongs to places the caret.
+class TTrimPadUndo : public TDeleteUndo {
+public:
+    using TDeleteUndo::TDeleteUndo;
+    TUndoKind Kind() const override { return TUndoKind::TrimPad; }
+    void Undo(TUndoBuffer& buffer) override;
+};
+
 class TReplaceUndo : public TCaretUndo {
 public:
     TReplaceUndo(TAdvEditorCore* editor, int x, int y, TTextPos start, TTextPos end, TCompactString oldText,
@@ -179,23 +190,28 @@ public:
 
 class TIndentUndo : public TUndo {
 public:
-    TIndentUndo(TAdvEditorCore* editor, int firstLine, int lastLine, int amount)
-        : TUndo(editor), FirstLine(firstLine), LastLine(lastLine), Amount(amount) {}
+    // Amount copies of Fill (a space, or a tab in a file indented with tabs) before each line.
+    TIndentUndo(TAdvEditorCore* editor, int firstLine, int lastLine, int amount, char32_t fill = U' ')
+        : TUndo(editor), FirstLine(firstLine), LastLine(lastLine), Amount(amount), Fill(fill) {}
     TUndoKind Kind() const override { return TUndoKind::Indent; }
     void Undo(TUndoBuffer& buffer) override;
     void Redo(TUndoBuffer& buffer) override;
     bool ChangesText() const override { return true; }
     int FirstLine, LastLine, Amount;
+    char32_t Fill;
 };
 
 class TUnindentUndo : public TUndo {
 public:
-    TUnindentUndo(TAdvEditorCore* editor, int line, int count) : TUndo(editor), Line(line), Count(count) {}
+    // Count copies of Fill (a space or a tab) taken from the line's start.
+    TUnindentUndo(TAdvEditorCore* editor, int line, int count, char32_t fill = U' ')
+        : TUndo(editor), Line(line), Count(count), Fill(fill) {}
     TUndoKind Kind() const override { return TUndoKind::Unindent; }
     void Undo(TUndoBuffer& buffer) override;
     void Redo(TUndoBuffer& buffer) override;
     bool ChangesText() const override { return true; }
     int Line, Count;
+    char32_t Fill;
 };
 
 // Where the caret and the selection stand: what an undo step leaves behind for its redo.

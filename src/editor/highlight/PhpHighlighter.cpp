@@ -272,9 +272,14 @@ private:
             return Until(s_.InAttrValue, U'<');
         }
         if (s_.AttrName) {
+            // One pass to the first '=', '<' or '>': a scan to the tag's end for every attribute
+            // would make a long tag cost the square of its length.
             runKind_ = kRunVar;
-            const std::size_t q = Until(U'=', U'<');
-            return std::min(q, Until(U'>', U'>'));
+            std::size_t q = p_;
+            while (q < n_ && t_[q] != '=' && t_[q] != '<' && t_[q] != '>') {
+                ++q;
+            }
+            return q;
         }
         // An unquoted value runs to a blank, a quote or the tag's end.
         runKind_ = kRunAttrVal;

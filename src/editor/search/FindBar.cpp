@@ -325,9 +325,11 @@ void TFindBar::PaintMarks(QPainter& p, int firstRow, int lastRow) {
                 if (row < firstRow || row > lastRow)
                     continue;
                 const int offset = para.RowStart(piece);
-                const QRect cell =
-                    editor_->CellRect(from - offset - editor_->LeftCol(), row - editor_->TopRow());
-                const QRect r(cell.left() - 1, cell.top(), (to - from) * editor_->CharWidth(),
+                const TAdvEditorCore& core = editor_->Core();
+                const int fromCell = core.CellOfCol(from - offset, row);
+                const int toCell = core.CellOfCol(to - offset, row);
+                const QRect cell = editor_->CellRect(fromCell - editor_->LeftCol(), row - editor_->TopRow());
+                const QRect r(cell.left() - 1, cell.top(), (toCell - fromCell) * editor_->CharWidth(),
                               cell.height() - 1);
                 p.fillRect(r, m == selected ? current : fill);
                 p.drawRect(r);

@@ -101,6 +101,25 @@ void TAdvancedEditor::SetColor(TColor c) {
     InvalidateAll();
 }
 
+void TAdvancedEditor::SetHighlightCurrentLine(bool on) {
+    highlightLine_ = on;
+    InvalidateAll();
+}
+
+void TAdvancedEditor::SetCurrentLineColor(TColor c) {
+    lineColor_ = c;
+    InvalidateAll();
+}
+
+QColor TAdvancedEditor::CurrentLineQColor() const {
+    if (lineColor_ != clDefault)
+        return ToQColor(lineColor_);
+    const QColor back = ToQColor(color_), fore = ToQColor(fontColor_);
+    auto mix = [](int b, int f) { return (b * 92 + f * 8 + 50) / 100; };
+    return QColor(mix(back.red(), fore.red()), mix(back.green(), fore.green()),
+                  mix(back.blue(), fore.blue()));
+}
+
 void TAdvancedEditor::SetFontColor(TColor c) {
     fontColor_ = c;
     UpdateDefaultAttr();
@@ -287,20 +306,22 @@ QRect TAdvancedEditor::RowRect(int row) const {
 }
 
 QRect TAdvancedEditor::CaretRect() const {
-    const QRect cell = CellRect(CaretX() - LeftCol(), CaretY() - TopRow());
-    const int w = core_.InsertMode() ? 2 : std::max(2, charWidth_);
+    const int at = core_.CellOfCol(CaretX(), CaretY());
+    const QRect cell = CellRect(at - LeftCol(), CaretY() - TopRow());
+    const int w =
+        core_.InsertMode() ? 2 : std::max(2, (core_.CellOfCol(CaretX() + 1, CaretY()) - at) * charWidth_);
     return QRect(cell.left() - 1, cell.top() + 1, w, std::max(1, lineHeight_ - 2));
 }
 
 TCellPos TAdvancedEditor::PointToCell(int x, int y) const {
-    // Columns round to the nearest cell boundary (halves to even), rows truncate.
-    int col = static_cast<int>(std::nearbyint(static_cast<double>(x - TextLeft()) / charWidth_));
+    // Columns go to the nearest boundary between characters as they are drawn (tabs and wide
+    // characters take more than one cell), rows truncate.
+    const double cell = std::clamp(static_cast<double>(x - TextLeft()) / charWidth_, 0.0,
+                                   static_cast<double>(std::max(0, VisibleCols() - 1)));
     int row = (y - TextTop()) / lineHeight_;
-    col = std::max(0, col) + LeftCol();
     row = std::max(0, row) + TopRow();
-    col = std::min(col, LastVisibleCol());
     row = std::min(row, core_.Lines().TotalRows() - 1);
-    return {col, row};
+    return {core_.ColOfCell(cell + LeftCol(), row), row};
 }
 
 // ---- Text to Qt and back ------------------------------------------------------------------------

@@ -6,10 +6,11 @@
 // caret, the selection, the undo history and every command live in the display-free
 // TAdvEditorCore it owns; this class is that core's view.
 //
-// Every code point takes one cell. A glyph wider than a cell (East Asian wide characters, emoji) is
-// drawn squeezed into its cell; a raw byte of a file (a byte that is not UTF-8) shows as a small box
-// with its two hex digits; control and other invisible characters show as a dotted box. Typed text
-// comes from key events and from input methods, as code points.
+// A code point takes one cell, an East Asian wide character or an emoji two, and a tab reaches to
+// the next tab stop (DisplayCells.h); the caret, the selection and the mouse follow the same cells.
+// A glyph wider than its cells is drawn squeezed into them; a raw byte of a file (a byte that is not UTF-8)
+// shows as a small box with its two hex digits; control and other invisible characters show as a dotted box.
+// Typed text comes from key events and from input methods, as code points.
 
 #include "editor/core/AEAtoms.h"
 #include "editor/core/EditorCore.h"
@@ -45,6 +46,7 @@ constexpr TColor clWindowText = 0xFF000008;
 constexpr TColor clHighlight = 0xFF00000D;
 constexpr TColor clHighlightText = 0xFF00000E;
 constexpr TColor clBtnFace = 0xFF00000F;
+constexpr TColor clDefault = 0x20000000; // a colour the control derives from its others
 
 enum class TBorderStyle { None, Single };
 
@@ -99,6 +101,14 @@ public:
     std::vector<TGutterLabel> GutterLabels(int first, int last) const;
     TColor GutterColor() const { return gutterColor_; }
     void SetGutterColor(TColor c);
+    // The caret's row gets a subtle background of its own, drawn under the selection and the text:
+    // CurrentLineColor, or with clDefault the control colour shaded a little towards the font colour.
+    bool HighlightCurrentLine() const { return highlightLine_; }
+    void SetHighlightCurrentLine(bool on);
+    TColor CurrentLineColor() const { return lineColor_; }
+    void SetCurrentLineColor(TColor c);
+    // The colour the caret's row is drawn with.
+    QColor CurrentLineQColor() const;
     bool ShowMargin() const { return showMargin_; }
     void SetShowMargin(bool on);
     int RightMargin() const { return core_.Options.RightMargin; }
@@ -260,11 +270,12 @@ private:
     void DrawRow(QPainter& p, int row, int from, int to);
     // Draws a run's background, boxes and characters the raw font lacks at once, and queues its other
     // glyphs: FlushRuns draws the queued glyphs, one glyph run per font and colour.
-    void DrawRun(QPainter& rp, TCompactView text, int firstScreenCol, const TCharAttr& a);
+    // rowCell is the run's first cell counted from the row's start (tab stops count from there).
+    void DrawRun(QPainter& rp, TCompactView text, int firstScreenCol, int rowCell, const TCharAttr& a);
     void FlushRuns(QPainter& rp);
-    // One character drawn with the full font (its fallbacks included), squeezed into the cell when
-    // its glyph is wider.
-    void DrawFallbackChar(QPainter& rp, char32_t c, int x, const TCharAttr& a);
+    // One character drawn with the full font (its fallbacks included), squeezed into its cells
+    // (width pixels) when its glyph is wider.
+    void DrawFallbackChar(QPainter& rp, char32_t c, int x, int width, const TCharAttr& a);
     void DrawBoxCell(QPainter& rp, char32_t c, int x, const QColor& fg);
     void DrawPreedit(QPainter& p);
     // How a code point is drawn: its glyph in the raw font (0: no glyph there, or wider than a cell,
@@ -296,6 +307,9 @@ private:
     int numberDigitWidth_ = 1;
     int numberDigits_ = 1; // the number of digits the gutter has room for
     TColor gutterColor_ = clBtnFace;
+    bool highlightLine_ = true;
+    TColor lineColor_ = clDefault;
+    int highlightedRow_ = -1; // the caret's row as last drawn highlighted
     bool showMargin_ = true;
     TColor marginColor_ = clSilver;
     TBorderStyle borderStyle_ = TBorderStyle::Single;

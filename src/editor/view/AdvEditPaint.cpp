@@ -4,6 +4,7 @@
 
 #include "editor/view/AdvEdit.h"
 
+#include "editor/core/DisplayCells.h"
 #include "editor/core/TextCodec.h"
 
 #include <QFontMetrics>
@@ -49,6 +50,9 @@ void TAdvancedEditor::PaintRow(int row, int from, int to) {
         viewport()->update(QRect(TextLeft(), y, viewport()->width() - TextLeft(), lineHeight_));
         return;
     }
+    // Columns to the cells they are drawn in.
+    from = core_.CellOfCol(from, row);
+    to = to < 0 ? to : core_.CellOfCol(to + 1, row) - 1;
     from = std::max(from, LeftCol());
     if (to < 0 || to > LeftCol() + VisibleCols() + 1)
         to = LeftCol() + VisibleCols() + 1;
@@ -144,7 +148,7 @@ quint32 TAdvancedEditor::GlyphFor(int styleIndex, char32_t c) {
     return glyph;
 }
 
-void TAdvancedEditor::DrawFallbackChar(QPainter& rp, char32_t c, int x, const TCharAttr& a) {
+void TAdvancedEditor::DrawFallbackChar(QPainter& rp, char32_t c, int x, int width, const TCharAttr& a) {
     QFont f = font();
     f.setBold(a.Style & fsBold);
     f.setItalic(a.Style & fsItalic);
@@ -158,14 +162,14 @@ void TAdvancedEditor::DrawFallbackChar(QPainter& rp, char32_t c, int x, const TC
     rp.save();
     rp.setFont(f);
     rp.setPen(ToQColor(a.Color));
-    rp.setClipRect(QRect(x, 0, charWidth_, lineHeight_));
-    if (adv > charWidth_) {
-        // Wider than the cell (a CJK ideograph, an emoji): squeezed to the cell's width.
+    rp.setClipRect(QRect(x, 0, width, lineHeight_));
+    if (adv > width) {
+        // Wider than its cells: squeezed to their width.
         rp.translate(x, 0);
-        rp.scale(charWidth_ / adv, 1.0);
+        rp.scale(width / adv, 1.0);
         rp.drawText(QPointF(0, ascent_), s);
     } else {
-        rp.drawText(QPointF(x + (charWidth_ - adv) / 2, ascent_), s);
+        rp.drawText(QPointF(x + (width - adv) / 2, ascent_), s);
     }
     rp.restore();
 }
@@ -199,27 +203,35 @@ void TAdvancedEditor::DrawBoxCell(QPainter& rp, char32_t c, int x, const QColor&
 
 // Draws the characters of one run, each in its own cell whatever the glyph's own advance. Glyphs of
 // the raw font are queued (FlushRuns), so that a row coloured in many runs is drawn in few glyph runs.
-void TAdvancedEditor::DrawRun(QPainter& rp, TCompactView text, int firstScreenCol, const TCharAttr& a) {
+void TAdvancedEditor::DrawRun(QPainter& rp, TCompactView text, int firstScreenCol, int rowCell,
+                              const TCharAttr& a) {
     const int x = CellRect(firstScreenCol, 0).left();
     const int n = static_cast<int>(text.size());
+    const int tabWidth = core_.Options.TabWidth;
+    int cells = 0;
+    for (int i = 0; i < n; ++i)
+        cells += CellsAt(text[static_cast<std::size_t>(i)], rowCell + cells, tabWidth);
     if (a.BkColor != color_)
-        rp.fillRect(QRect(x, 0, n * charWidth_, lineHeight_), ToQColor(a.BkColor));
+        rp.fillRect(QRect(x, 0, cells * charWidth_, lineHeight_), ToQColor(a.BkColor));
     const QColor fg = ToQColor(a.Color);
     const QRawFont& raw = RawFontFor(a.Style);
     const int styleIndex = ((a.Style & fsBold) ? 1 : 0) | ((a.Style & fsItalic) ? 2 : 0);
     TGlyphBatch* batch = nullptr;
+    int cell = 0; // from the run's start
     for (int i = 0; i < n; ++i) {
         const char32_t c = text[static_cast<std::size_t>(i)];
-        const int cx = x + i * charWidth_;
+        const int cx = x + cell * charWidth_;
+        const int w = CellsAt(c, rowCell + cell, tabWidth);
+        cell += w;
         if (IsBlank(c))
             continue;
         if (textcodec::IsRawByte(c) || IsInvisible(c)) {
             DrawBoxCell(rp, c, cx, fg);
             continue;
         }
-        const quint32 glyph = raw.isValid() ? GlyphFor(styleIndex, c) : 0;
+        const quint32 glyph = raw.isValid() && w == 1 ? GlyphFor(styleIndex, c) : 0;
         if (glyph == 0) {
-            DrawFallbackChar(rp, c, cx, a);
+            DrawFallbackChar(rp, c, cx, w * charWidth_, a);
             continue;
         }
         if (!batch) {
@@ -244,9 +256,9 @@ void TAdvancedEditor::DrawRun(QPainter& rp, TCompactView text, int firstScreenCo
         const QFontMetrics fm(font());
         const int lw = std::max(1, fm.lineWidth());
         if (a.Style & fsUnderline)
-            rp.fillRect(QRect(x, ascent_ + fm.underlinePos(), n * charWidth_, lw), fg);
+            rp.fillRect(QRect(x, ascent_ + fm.underlinePos(), cells * charWidth_, lw), fg);
         if (a.Style & fsStrikeOut)
-            rp.fillRect(QRect(x, ascent_ - fm.strikeOutPos(), n * charWidth_, lw), fg);
+            rp.fillRect(QRect(x, ascent_ - fm.strikeOutPos(), cells * charWidth_, lw), fg);
     }
 }
 
@@ -277,7 +289,7 @@ void TAdvancedEditor::DrawRow(QPainter& p, int row, int from, int to) {
     from = std::max(from, LeftCol());
     if (to < 0 || to > LeftCol() + VisibleCols() + 1)
         to = LeftCol() + VisibleCols() + 1;
-    const int limit = std::min(to, core_.MaxLineLength() - 1);
+    const int limit = to;
     TAdvLines& lines = core_.Lines();
     const bool exists = row >= 0 && row < lines.TotalRows();
 
@@ -304,11 +316,12 @@ void TAdvancedEditor::DrawRow(QPainter& p, int row, int from, int to) {
     p.translate(0, y);
     p.setClipRect(QRect(TextLeft(), 0, std::max(0, bmpWidth - TextLeft()), lineHeight_), Qt::IntersectClip);
     QPainter& rp = p;
-    rp.fillRect(QRect(TextLeft(), 0, std::max(0, bmpWidth - TextLeft()), lineHeight_), ToQColor(color_));
+    rp.fillRect(QRect(TextLeft(), 0, std::max(0, bmpWidth - TextLeft()), lineHeight_),
+                highlightLine_ && row == CaretY() ? CurrentLineQColor() : ToQColor(color_));
     if (lineEndSelected) {
         // The empty part of the row right of its text shows the selected line end. The cells of
         // the row's characters keep the control colour unless they are selected themselves.
-        const int x = std::max(TextLeft(), CellRect(rowLen - LeftCol(), 0).left());
+        const int x = std::max(TextLeft(), CellRect(core_.CellOfCol(rowLen, row) - LeftCol(), 0).left());
         rp.fillRect(QRect(x, 0, std::max(0, bmpWidth - x), lineHeight_), ToQColor(selColor_));
     }
 
@@ -316,27 +329,40 @@ void TAdvancedEditor::DrawRow(QPainter& p, int row, int from, int to) {
         core_.PrepareLineAttrs(line, row, offset, rowLen, from, limit, false);
         const TLineIndexAttrs& attrs = lines.Paragraph(line).Attrs;
         const TCompactView rowText = lines.RowView(row);
-        const int last = std::min(limit, rowLen - 1);
-        // Runs of one attribute index and one selection state.
+        const int tabWidth = core_.Options.TabWidth;
+        auto cellsAt = [&](int c, int cell) {
+            return CellsAt(rowText[static_cast<std::size_t>(c)], cell, tabWidth);
+        };
+        // Runs of one attribute index and one selection state, over the characters whose cells
+        // reach into from..limit.
         auto indexAt = [&](int c) {
             const std::size_t i = static_cast<std::size_t>(offset + c);
             return i < attrs.size() ? attrs[i] : std::uint8_t{0};
         };
-        int c = from;
-        while (c <= last) {
+        int c = 0, cell = 0;
+        while (c < rowLen && cell + cellsAt(c, cell) <= from) {
+            cell += cellsAt(c, cell);
+            ++c;
+        }
+        while (c < rowLen && cell <= limit) {
             const std::uint8_t index = indexAt(c);
             const bool selected = core_.SelectedAt(offset + c);
             int end = c + 1;
-            while (end <= last && indexAt(end) == index && core_.SelectedAt(offset + end) == selected)
+            int endCell = cell + cellsAt(c, cell);
+            while (end < rowLen && endCell <= limit && indexAt(end) == index &&
+                   core_.SelectedAt(offset + end) == selected) {
+                endCell += cellsAt(end, endCell);
                 ++end;
+            }
             TCharAttr a = core_.AttrAt(index);
             if (selected) {
                 a.Color = selTextColor_;
                 a.BkColor = selColor_;
             }
             DrawRun(rp, rowText.substr(static_cast<std::size_t>(c), static_cast<std::size_t>(end - c)),
-                    c - LeftCol(), a);
+                    cell - LeftCol(), cell, a);
             c = end;
+            cell = endCell;
         }
         FlushRuns(rp);
     }
@@ -354,8 +380,11 @@ void TAdvancedEditor::DrawPreedit(QPainter& p) {
     if (preedit_.isEmpty())
         return;
     const TCompactString text = FromQString(preedit_);
-    const QRect cell = CellRect(CaretX() - LeftCol(), CaretY() - TopRow());
-    const int w = static_cast<int>(text.size()) * charWidth_;
+    const QRect cell = CellRect(core_.CellOfCol(CaretX(), CaretY()) - LeftCol(), CaretY() - TopRow());
+    int cells = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        cells += CellsAt(text[i], cells, core_.Options.TabWidth);
+    const int w = cells * charWidth_;
     QPixmap strip(static_cast<int>(std::ceil(w * devicePixelRatioF())),
                   static_cast<int>(std::ceil(lineHeight_ * devicePixelRatioF())));
     strip.setDevicePixelRatio(devicePixelRatioF());
@@ -366,7 +395,7 @@ void TAdvancedEditor::DrawPreedit(QPainter& p) {
     a.Style |= fsUnderline;
     // DrawRun places cells from TextLeft(): shift so that they start at 0.
     sp.translate(-CellRect(0, 0).left(), 0);
-    DrawRun(sp, text, 0, a);
+    DrawRun(sp, text, 0, 0, a);
     FlushRuns(sp);
     sp.end();
     p.drawPixmap(QPoint(cell.left(), cell.top()), strip);
@@ -477,6 +506,13 @@ void TAdvancedEditor::DrawCaret(QPainter& p) {
 // ---- Caret ----------------------------------------------------------------------------------------
 
 void TAdvancedEditor::CaretMoved() {
+    if (highlightLine_ && CaretY() != highlightedRow_) {
+        // The highlighted row moves with the caret.
+        if (highlightedRow_ >= 0)
+            InvalidateRows(highlightedRow_, highlightedRow_);
+        InvalidateRows(CaretY(), CaretY());
+        highlightedRow_ = CaretY();
+    }
     if (!paintedCaret_.isNull())
         viewport()->update(paintedCaret_);
     blinkOn_ = true;

@@ -188,10 +188,17 @@ void TSrcPage::RestoreEditorState() {
             editor->SetOrigin(originX, originY);
     };
     applyOrigin();
+    // A jump made meanwhile (a log line or the designer opened the file at a line) wins: the view
+    // then only keeps the caret in sight in the page's real size.
     const std::string held = filePath_;
-    QTimer::singleShot(0, this, [this, held, applyOrigin] {
-        if (filePath_ == held)
+    const int jumps = jumps_;
+    QTimer::singleShot(0, this, [this, held, jumps, applyOrigin] {
+        if (filePath_ != held)
+            return;
+        if (jumps_ == jumps)
             applyOrigin();
+        else
+            editor_->Core().ScrollCaretIntoView();
     });
 }
 
@@ -329,6 +336,7 @@ std::string TSrcPage::LineText(int line) const {
 }
 
 void TSrcPage::MoveCaret(int column, int line) {
+    ++jumps_;
     const TAdvLines& lines = editor_->Lines();
     if (lines.Count() == 0) {
         editor_->SetCaret(0, 0);
@@ -341,6 +349,7 @@ void TSrcPage::MoveCaret(int column, int line) {
 }
 
 void TSrcPage::SetOrigin(int column, int line) {
+    ++jumps_;
     const TAdvLines& lines = editor_->Lines();
     const int row = lines.Count() == 0 ? 0 : lines.FirstRow(std::clamp(line, 0, lines.Count() - 1));
     editor_->SetOrigin(std::max(0, column), row);
@@ -359,6 +368,7 @@ void TSrcPage::InsertText(int column, int line, const std::string& text) {
 void TSrcPage::GoToLine(int line) {
     if (!HoldsFile())
         return;
+    ++jumps_;
     editor_->GoToLine(std::clamp(line, 1, std::max(1, LineCount())));
 }
 

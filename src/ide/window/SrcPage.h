@@ -139,4 +139,7 @@ private:
     std::string fileName_;
     std::string filePath_;
     TDiskCopy disk_;
+    // Counts the caret moves and scrolls asked for from outside (jumps to a line): a scroll position
+    // restored later from the store must not take the view away from where a jump put it.
+    int jumps_ = 0;
 };
