@@ -206,6 +206,30 @@ std::string RequestHandler(TXMLNode* selection, const std::string& caption) {
     return handler;
 }
 
+bool IsEventName(const std::string& name) {
+    return name.size() > 2 && name[0] == 'o' && name[1] == 'n' && name[2] >= 'A' && name[2] <= 'Z';
+}
+
+std::vector<std::string> EventsOf(const TXMLNode& element, const TXMLNode* definitions) {
+    std::vector<std::string> events;
+    auto add = [&](const std::string& name) {
+        if (!IsEventName(name))
+            return;
+        for (const std::string& known : events)
+            if (ascii::SameText(known, name))
+                return;
+        events.push_back(name);
+    };
+    const TXMLNode* definition =
+        definitions ? definitions->FindChild("CONTROL", InspectorKind(element)) : nullptr;
+    if (definition)
+        for (const TXMLAttr& attr : definition->Attributes)
+            add(attr.Name);
+    for (const TXMLAttr& attr : element.Attributes)
+        add(attr.Name);
+    return events;
+}
+
 bool RequestHandlerChanges(const TXMLNode* selection, const std::string& caption) {
     return selection && selection->GetAttribute(EventName(caption)).empty();
 }

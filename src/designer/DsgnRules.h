@@ -80,6 +80,18 @@ std::vector<std::pair<std::string, std::string>> InspectorRows(const TXMLNode& e
 // selection's event attribute.
 std::string RequestHandler(TXMLNode* selection, const std::string& caption);
 
+// Whether an attribute names an event: "on" followed by a capital letter (onClick, onChange, ...).
+bool IsEventName(const std::string& name);
+
+// The events of an element's kind: the event attributes of the kind's definition (in `definitions`,
+// may be null) in their order, then the element's own event attributes the definition does not name.
+std::vector<std::string> EventsOf(const TXMLNode& element, const TXMLNode* definitions);
+
+// The caption of an event's handler request ("onChange" -> "onChange()").
+inline std::string EventCaption(const std::string& event) {
+    return event + "()";
+}
+
 // Whether RequestHandler would change `selection`.
 bool RequestHandlerChanges(const TXMLNode* selection, const std::string& caption);
 

@@ -70,7 +70,8 @@ TObjectInspector::~TObjectInspector() {
     setRowCount(0);
 }
 
-void TObjectInspector::Show(TXMLNode* element) {
+void TObjectInspector::Show(TXMLNode* element, const std::vector<TXMLNode*>& others) {
+    others_ = others;
     // Another element may have the same keys with other editable rows: its rows are built anew, and
     // the row of the key that was current stays current, also across a time with nothing shown (the
     // designer makes its controls anew that way).

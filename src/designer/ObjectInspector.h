@@ -23,8 +23,10 @@ public:
     explicit TObjectInspector(const std::string& definitionFile, QWidget* parent = nullptr);
     ~TObjectInspector() override;
 
-    // Shows the element (of a designed control or window), or nothing for null.
-    void Show(TXMLNode* element);
+    // Shows the element (of a designed control or window), or nothing for null. With `others` (the
+    // rest of a selection of several controls) it shows the rows all of them have, each with its value
+    // where all agree and empty otherwise, and a value typed goes into every one of them.
+    void Show(TXMLNode* element, const std::vector<TXMLNode*>& others = {});
     TXMLNode* Shown() const { return shown_; }
     // Rebuilds the rows from the shown element; rows whose keys stay keep their place and the current
     // row, only changed values are written.
@@ -76,6 +78,7 @@ private:
 
     TXMLTree definitions_;
     TXMLNode* shown_ = nullptr;
+    std::vector<TXMLNode*> others_;
     std::string message_;
     // The key of the row that was current when the rows were last replaced.
     std::string lastKey_;
