@@ -3,6 +3,7 @@
 
 #include "designer/DsgnRules.h"
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 #include <vector>
@@ -185,6 +186,49 @@ std::vector<std::pair<std::string, std::string>> InspectorRows(const TXMLNode& e
     rows.emplace_back("TAG", element.Name);
     for (TEntry& entry : entries)
         rows.emplace_back(std::move(entry.Name), std::move(entry.Value));
+    return rows;
+}
+
+std::vector<std::pair<std::string, std::string>> InspectorSections(const TXMLNode& element,
+                                                                   const TXMLNode* definitions) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (auto& row : InspectorRows(element, definitions))
+        if (!IsEventName(row.first))
+            rows.push_back(std::move(row));
+    const std::vector<std::string> events = EventsOf(element, definitions);
+    if (events.empty())
+        return rows;
+    rows.emplace_back(kEventsHeader, "");
+    for (const std::string& event : events)
+        rows.emplace_back(event, element.GetAttribute(event));
+    return rows;
+}
+
+std::vector<std::pair<std::string, std::string>> CommonSections(const std::vector<const TXMLNode*>& elements,
+                                                                const TXMLNode* definitions) {
+    if (elements.empty() || !elements.front())
+        return {};
+    auto rows = InspectorSections(*elements.front(), definitions);
+    for (std::size_t i = 1; i < elements.size(); ++i) {
+        if (!elements[i])
+            continue;
+        const auto other = InspectorSections(*elements[i], definitions);
+        std::vector<std::pair<std::string, std::string>> kept;
+        for (auto& row : rows) {
+            const auto match = std::find_if(other.begin(), other.end(), [&](const auto& o) {
+                return ascii::SameText(o.first, row.first);
+            });
+            if (match == other.end())
+                continue;
+            if (match->second != row.second)
+                row.second.clear();
+            kept.push_back(std::move(row));
+        }
+        rows = std::move(kept);
+    }
+    // A header left without events goes too.
+    if (!rows.empty() && rows.back().first == kEventsHeader)
+        rows.pop_back();
     return rows;
 }
 

@@ -74,6 +74,21 @@ std::string InspectorKind(const TXMLNode& element);
 std::vector<std::pair<std::string, std::string>> InspectorRows(const TXMLNode& element,
                                                                const TXMLNode* definitions);
 
+// The key of the row that heads the inspector's Events section.
+inline constexpr const char* kEventsHeader = "Events";
+
+// The inspector's rows in two sections: InspectorRows without the events, then, when the kind has
+// any, the kEventsHeader row (empty value) and one row per event of EventsOf with the element's
+// handler for it.
+std::vector<std::pair<std::string, std::string>> InspectorSections(const TXMLNode& element,
+                                                                   const TXMLNode* definitions);
+
+// The rows several elements have in common (keys compared ignoring case): the first element's
+// sections keeping only keys every other element has among its sections too, each value kept where
+// all of them agree and empty otherwise. The first element alone gives its own sections.
+std::vector<std::pair<std::string, std::string>> CommonSections(const std::vector<const TXMLNode*>& elements,
+                                                                const TXMLNode* definitions);
+
 // The handler a request with `caption` ("onClick()") names for `selection` (null when nothing is
 // selected): the selection's event attribute followed by "()", or, when that is empty,
 // "Ctl_" + id ("Unknown" without one) + "_" + caption, which is then written (without "()") into the

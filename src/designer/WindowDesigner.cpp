@@ -429,6 +429,7 @@ void TWindowDesigner::ShowSelection() {
         inspector_->Show(selection_ ? ElementOf(selection_) : nullptr, elements);
     }
     UpdateMarks();
+    emit SelectionChanged();
 }
 
 void TWindowDesigner::UpdateMarks() {

@@ -189,6 +189,11 @@ public:
 
     THandlerRequest OnHandlerRequest;
 
+signals:
+    // The selection changed (other controls, or another main one).
+    void SelectionChanged();
+
+public:
     void SetMoveLock(bool locked) { moveLock_ = locked; }
     bool MoveLock() const { return moveLock_; }
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "designer/DesignManager.h"
+#include "designer/DsgnActions.h"
 #include "designer/WindowDesigner.h"
 #include "platform/ProgramPath.h"
 
@@ -84,6 +85,12 @@ TDsgnPage::TDsgnPage(QWidget* parent, const std::vector<QAction*>& toolbarAction
     for (QAction* action : toolbarActions)
         toolbar_->addAction(action);
     padLayout->addWidget(toolbar_);
+    // The designer's own bar: arranging the selected controls.
+    formatBar_ = new QToolBar(pad);
+    formatBar_->setObjectName("ToolBarFormat");
+    formatBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    formatBar_->setAutoFillBackground(true);
+    padLayout->addWidget(formatBar_);
     auto* area = new QScrollArea(pad);
     area->setObjectName("pnWndDes");
     area->setFrameShape(QFrame::NoFrame);
@@ -101,6 +108,11 @@ TDsgnPage::TDsgnPage(QWidget* parent, const std::vector<QAction*>& toolbarAction
         if (OnHandlerRequest)
             OnHandlerRequest(windowId, handler);
     };
+    designer.HasHandler = [this](const std::string& windowId, const std::string& handler) {
+        return HasHandler && HasHandler(windowId, handler);
+    };
+    actions_ = std::make_unique<TDesignActions>(designer);
+    actions_->FillToolBar(*formatBar_);
     manager_->PlaceInspector(pnOI);
     manager_->PlaceDesigner(area);
     manager_->PlacePalette(pnPal);

@@ -126,6 +126,8 @@ private:
                         ideicons::TIcon icon, void (TMainForm::*slot)());
     void BuildActions();
     void BuildMenusAndToolbar();
+    // The designer's ties to the project and the Format menu.
+    void ConnectDesigner();
     QWidget* BuildWelcomePage();
     QWidget* BuildProjectPage();
     void EndDesign();
