@@ -27,6 +27,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "designer/DsgnActions.h"
+#include "designer/DsgnClipboard.h"
 #include "ide/app/AppObjects.h"
 #include "ide/app/Config.h"
 #include "ide/app/ConfigManager.h"
@@ -38,8 +40,6 @@
 #include "ide/dialogs/PrjList.h"
 #include "ide/icons/Icons.h"
 #include "ide/project/KSProject.h"
-#include "designer/DsgnActions.h"
-#include "designer/DsgnClipboard.h"
 #include "ide/window/DsgnPage.h"
 #include "ide/window/LogView.h"
 #include "ide/window/MainWindowFactory.h"
