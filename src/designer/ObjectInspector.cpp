@@ -247,16 +247,11 @@ void TObjectInspector::mouseDoubleClickEvent(QMouseEvent* event) {
     const QModelIndex at = indexAt(event->position().toPoint());
     const QTableWidgetItem* key = at.isValid() ? item(at.row(), 0) : nullptr;
     if (key && event->button() == Qt::LeftButton && IsEventRow(FromQt(key->text()))) {
-        // Asked for from the event loop: the designer may move to the class file at once.
-        const std::string name = FromQt(key->text());
-        QMetaObject::invokeMethod(
-            this,
-            [this, name] {
-                if (OnEventRequest)
-                    OnEventRequest(name);
-            },
-            Qt::QueuedConnection);
+        // The designer writes the handler name (the rows keep their keys) and delivers the request
+        // itself from the event loop.
         event->accept();
+        if (OnEventRequest)
+            OnEventRequest(FromQt(key->text()));
         return;
     }
     QTableWidget::mouseDoubleClickEvent(event);
