@@ -63,6 +63,7 @@ TDesignActions::TDesignActions(TWindowDesigner& designer, QObject* parent)
         {"aDsgnPaste", "Paste", [](TWindowDesigner& d) { d.Paste(); }},
         {"aDsgnDuplicate", "Duplicate", [](TWindowDesigner& d) { d.DuplicateSelection(); }},
         {"aDsgnSelectAll", "Select All", [](TWindowDesigner& d) { d.SelectAll(); }},
+        {"aDsgnPreview", "Preview", [](TWindowDesigner& d) { d.ShowPreview(); }},
     };
     for (const TEditEntry& entry : kEdit) {
         QAction* action = Make(entry.Name, entry.Text, entry.Text, entry.Text);

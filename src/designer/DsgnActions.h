@@ -21,7 +21,7 @@ public:
 
     // The Format menu's entries in order; null stands for a separator.
     const std::vector<QAction*>& Format() const { return format_; }
-    // Cut, Copy, Paste, Duplicate, Select All (their keys work on the surface without them).
+    // Cut, Copy, Paste, Duplicate, Select All, Preview (their keys work on the surface without them).
     const std::vector<QAction*>& Edit() const { return edit_; }
     // The action with this object name ("aAlignLefts", ...); null when none.
     QAction* Find(const std::string& name) const;

@@ -221,6 +221,7 @@ TWindowDesigner::TWindowDesigner(QWidget* parent) : QWidget(parent) {
 }
 
 TWindowDesigner::~TWindowDesigner() {
+    preview_.reset();
     CloseShown();
     overlay_.reset();
 }
@@ -886,6 +887,43 @@ bool TWindowDesigner::PasteInto(TXMLNode* parent, std::vector<std::unique_ptr<TX
     return true;
 }
 
+// ---- preview ----
+
+TKSWindow* TWindowDesigner::ShowPreview() {
+    preview_.reset();
+    if (!windowElement_)
+        return nullptr;
+    const TXMLNode& element = *windowElement_;
+    const dsgn::TBounds bounds = dsgn::WindowBounds(element);
+    auto preview = std::make_unique<TKSWindow>();
+    preview->setObjectName("DesignerPreview");
+    // The frame a running program's window gets from the same attributes.
+    Qt::WindowFlags flags = Qt::Window;
+    const bool fixed = element.GetAttribute("sizeable") == "0";
+    if (element.GetAttribute("sysframe") == "0")
+        flags |= Qt::FramelessWindowHint;
+    else if (fixed)
+        flags |= Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    preview->setWindowFlags(flags);
+    preview->SetResourceReader(reader_);
+    const QSize size(std::max(0, bounds.W), std::max(0, bounds.H));
+    preview->resize(size);
+    if (fixed)
+        preview->setFixedSize(size);
+    preview->setWindowTitle(QStringLiteral("Kestrum Window"));
+    preview->LoadFrom(element);
+    factory_.CreateChildren(element, preview.get());
+    // Over the designer, where the window is being designed.
+    const QRect over = QRect(mapToGlobal(QPoint(0, 0)), this->size());
+    preview->move(over.center() - QPoint(size.width() / 2, size.height() / 2));
+    preview->show();
+    preview->raise();
+    preview->activateWindow();
+    preview_ = std::move(preview);
+    return preview_.get();
+}
+
 // ---- arranging ----
 
 bool TWindowDesigner::ArrangeSelection(dsgn::TArrange op) {
@@ -1111,7 +1149,8 @@ namespace {
 
 // The designer's own keys with Ctrl: select all, cut, copy, paste, duplicate.
 bool IsDesignerCtrlKey(int key) {
-    return key == Qt::Key_A || key == Qt::Key_X || key == Qt::Key_C || key == Qt::Key_V || key == Qt::Key_D;
+    return key == Qt::Key_A || key == Qt::Key_X || key == Qt::Key_C || key == Qt::Key_V || key == Qt::Key_D ||
+           key == Qt::Key_R;
 }
 
 Qt::KeyboardModifiers KeyMods(const QKeyEvent* event) {
@@ -1151,6 +1190,9 @@ void TWindowDesigner::keyPressEvent(QKeyEvent* event) {
             break;
         case Qt::Key_V:
             Paste();
+            break;
+        case Qt::Key_R:
+            ShowPreview();
             break;
         default:
             DuplicateSelection();

@@ -156,6 +156,12 @@ public:
     // Whether the class of window `windowId` already has the method `handler`; null means none has.
     std::function<bool(const std::string& windowId, const std::string& handler)> HasHandler;
 
+    // Preview (Ctrl+R): the shown window as the running program will show it, a top-level window of its
+    // own made from the description as it is now, without design mode and without running any code.
+    // A second preview replaces the first; it goes with the designer. Null when none was made.
+    TKSWindow* ShowPreview();
+    TKSWindow* Preview() const { return preview_.get(); }
+
     // Aligns, sizes or spaces the selected controls after the main one (one undo step); needs two
     // controls (spacing three). False when nothing changed.
     bool ArrangeSelection(dsgn::TArrange op);
@@ -271,6 +277,7 @@ private:
     std::vector<QWidget*> selected_;
     std::unique_ptr<TControlSizer> sizer_;
     std::unique_ptr<TSelectionOverlay> overlay_;
+    std::unique_ptr<TKSWindow> preview_;
     std::vector<std::pair<QPointer<QWidget>, QPoint>> dragStarts_;
     bool snapToGrid_ = true;
     // A child of the surface (a top-level popup window all the same), so it goes with it.

@@ -130,6 +130,10 @@ TDsgnPage::TDsgnPage(QWidget* parent, const std::vector<QAction*>& toolbarAction
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), false);
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), true);
+    // Preview of the designed window wherever the focus is on this page.
+    auto* preview = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    preview->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(preview, &QShortcut::activated, this, [this] { manager_->Designer().ShowPreview(); });
 
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
