@@ -50,7 +50,12 @@ TDesignActions::TDesignActions(TWindowDesigner& designer, QObject* parent)
     connect(back, &QAction::triggered, this, [this] { designer_.SendToBack(); });
     format_.push_back(front);
     format_.push_back(back);
-    needOne_ = {front, back};
+    format_.push_back(nullptr);
+    QAction* tabs = Make("aTabOrder", "Set Tab Order", "Tab Order",
+                         "The selected controls take the Tab key in the order they were selected");
+    connect(tabs, &QAction::triggered, this, [this] { designer_.SetTabOrderFromSelection(); });
+    format_.push_back(tabs);
+    needOne_ = {front, back, tabs};
 
     struct TEditEntry {
         const char* Name;

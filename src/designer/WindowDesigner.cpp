@@ -887,6 +887,23 @@ bool TWindowDesigner::PasteInto(TXMLNode* parent, std::vector<std::unique_ptr<TX
     return true;
 }
 
+// ---- tab order ----
+
+bool TWindowDesigner::SetTabOrderFromSelection() {
+    std::vector<TXMLNode*> elements;
+    for (QWidget* widget : selected_)
+        if (widget != window_.get())
+            if (TXMLNode* element = ElementOf(widget))
+                elements.push_back(element);
+    if (elements.empty())
+        return false;
+    BeforeEdit();
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        elements[i]->SetAttribute("tabIndex", std::to_string(i));
+    RefreshInspector();
+    return true;
+}
+
 // ---- preview ----
 
 TKSWindow* TWindowDesigner::ShowPreview() {

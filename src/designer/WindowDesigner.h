@@ -156,6 +156,11 @@ public:
     // Whether the class of window `windowId` already has the method `handler`; null means none has.
     std::function<bool(const std::string& windowId, const std::string& handler)> HasHandler;
 
+    // Tab order: the selected controls get tabIndex 0, 1, 2, ... in the order they were selected (one
+    // undo step); the running program tabs through them in that order, then through the controls
+    // without a tabIndex in description order. False when no control is selected.
+    bool SetTabOrderFromSelection();
+
     // Preview (Ctrl+R): the shown window as the running program will show it, a top-level window of its
     // own made from the description as it is now, without design mode and without running any code.
     // A second preview replaces the first; it goes with the designer. Null when none was made.
