@@ -184,7 +184,11 @@ bool TDesignerHook::eventFilter(QObject* watched, QEvent* event) {
             }
         } else if (mouse->button() == Qt::RightButton && focus()) {
             if (QWidget* control = designer_.DesignedControlFor(watched)) {
-                designer_.Select(control);
+                // A member of a selection keeps the others; its menu is its own.
+                if (designer_.IsSelected(control))
+                    designer_.SetSelection(designer_.Selected(), control);
+                else
+                    designer_.Select(control);
                 designer_.ShowPopup(global);
             }
         }

@@ -81,7 +81,12 @@ TEST_F(Events, TheInspectorListsEveryEventAndADoubleClickAsksForItsHandler) {
 }
 
 TEST_F(Events, TheControlsMenuOffersEachEventOfItsKind) {
+    // A member of a selection keeps the selection and offers its own events.
+    Click(Control("edt"));
+    Click(Control("b"), Qt::ShiftModifier);
     QTest::mouseClick(Control("edt"), Qt::RightButton);
+    EXPECT_EQ(D().Selected().size(), 2u);
+    EXPECT_EQ(D().Selection(), Control("edt"));
     QStringList texts;
     for (QAction* action : D().PopupMenu()->actions())
         texts << action->text();
