@@ -1,14 +1,17 @@
 // Measures the window designer with real mouse events on the offscreen platform, painting included
 // (each step ends when the event loop has painted): selecting a control, one mouse-move step of a
-// drag, on Calc's window (20 controls) and on a generated window of 300 controls, and the reload after
-// a palette drop on the 300-control window. Each figure is set against a reference measured in the
-// same run on the same screen:
-//   select:            a click on a plain push button outside the designer (press, release, repaint);
+// drag, selecting every control (Ctrl+A) and one drag step of all of them, on Calc's window (20
+// controls) and on a generated window of 300 controls, and the reload after a palette drop on the
+// 300-control window. Each figure is set against a reference measured in the same run on the same
+// screen:
+//   select, select all: a click on a plain push button outside the designer (press, release, repaint);
 //   drag step:         moving a control with plain QWidget::move and letting the window repaint (what
 //                      any visible change costs at least);
+//   drag step, all:    moving every control of the window the same way;
 //   reload:            building the same window with the control factory alone, as the running
 //                      program does (no design mode, no filter, no grips).
-// Goals: select and drag step <= 16 ms, reload <= 100 ms.
+// Goals: select, drag steps <= 16 ms, select all and reload <= 100 ms. The drags leave the grid off, so
+// that every step moves the controls.
 //
 // Usage: bench_designer [rounds]   (runs with the offscreen platform unless QT_QPA_PLATFORM is set)
 
@@ -147,6 +150,7 @@ public:
         manager_->PlaceDesigner(area_);
         manager_->PlacePalette(pal_);
         manager_->Designer().SetRootSource([this] { return tree_.Root(); });
+        manager_->Designer().SetSnapToGrid(false);
         host_->show();
         Settle();
     }
@@ -218,6 +222,46 @@ public:
         QTest::mouseRelease(first, Qt::LeftButton, Qt::NoModifier, first->mapFromGlobal(start));
         rows_.push_back({label, "one drag step", Stats(steps), 16, reference});
 
+        // Every control selected with Ctrl+A (from one selected control), then dragged together.
+        std::vector<TSample> selectAll;
+        for (int i = 0; i < std::max(5, rounds_ / 4); ++i) {
+            QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+            Settle();
+            selectAll.push_back(Time([&] {
+                QTest::keyClick(&d, Qt::Key_A, Qt::ControlModifier);
+                Settle();
+            }));
+        }
+        rows_.push_back({label, "select all", Stats(selectAll), 100, Stats(plainClick)});
+
+        std::vector<TSample> plainAll;
+        for (int i = 0; i < rounds_; ++i) {
+            plainAll.push_back(Time([&] {
+                for (QWidget* w : controls)
+                    w->move(w->pos() + QPoint(1, 0));
+                Settle();
+            }));
+            for (QWidget* w : controls)
+                w->move(w->pos() - QPoint(1, 0));
+            Settle();
+        }
+        std::vector<TSample> allSteps;
+        QTest::mousePress(first, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        const QPoint allStart = first->mapToGlobal(QPoint(3, 3));
+        for (int i = 1; i <= rounds_; ++i) {
+            const QPoint to = allStart + QPoint(i % 7, i % 5);
+            allSteps.push_back(Time([&] {
+                QTest::mouseMove(first, first->mapFromGlobal(to));
+                Settle();
+            }));
+        }
+        QTest::mouseRelease(first, Qt::LeftButton, Qt::NoModifier, first->mapFromGlobal(allStart));
+        Settle();
+        rows_.push_back({label, "drag step, all", Stats(allSteps), 16, Stats(plainAll)});
+        d.Undo();
+        d.Select(nullptr);
+        Settle();
+
         if (!reload)
             return;
         // Reload after a drop: the palette's release adds a Button and the window is built anew.
@@ -264,8 +308,9 @@ public:
         std::printf(
             "median and max: wall-clock ms per step, painting included; cpu: processor time of the step; "
             "ratio: median against the reference's median\n"
-            "reference: select = a click on a plain push button; drag step = a plain move of a control and "
-            "its repaint; reload = the same window built by the factory alone\n");
+            "reference: select, select all = a click on a plain push button; drag step = a plain move of a "
+            "control and its repaint; drag step, all = a plain move of every control; reload = the same "
+            "window built by the factory alone\n");
     }
 
 private:

@@ -67,6 +67,11 @@ void TControlSizer::Reposition() {
         grip->Place();
 }
 
+void TControlSizer::Raise() {
+    for (auto& grip : grips_)
+        grip->raise();
+}
+
 void TControlSizer::GripChanged(TControlAnchor& changed) {
     for (auto& grip : grips_)
         if (grip.get() != &changed)

@@ -36,6 +36,8 @@ public:
 
     // Places all eight grips again (after the control was moved).
     void Reposition();
+    // Puts the grips above everything else on the surface again.
+    void Raise();
 
     QWidget* Control() const { return control_; }
     TControlAnchor* Grip(int index) const { return grips_.at(static_cast<std::size_t>(index)).get(); }

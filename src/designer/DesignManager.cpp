@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "designer/ComponentPalette.h"
+#include "designer/DsgnRules.h"
 #include "designer/ObjectInspector.h"
 #include "designer/WindowDesigner.h"
 
@@ -40,6 +41,9 @@ TDesignManager::TDesignManager(const std::string& componentFolder)
     designer_->SetDefinitions(palette_->Definitions());
     inspector_->OnBeforeEdit = [this](bool changes) { designer_->BeforeInspectorEdit(changes); };
     inspector_->OnChange = [this] { designer_->ApplyEdits(); };
+    inspector_->OnEventRequest = [this](const std::string& event) {
+        designer_->RequestHandler(dsgn::EventCaption(event));
+    };
     palette_->OnDrop = [this] {
         designer_->DropControl(palette_->ChosenKind(), palette_->DropPoint(), palette_->DropCorner());
     };

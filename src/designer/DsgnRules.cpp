@@ -3,6 +3,7 @@
 
 #include "designer/DsgnRules.h"
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 #include <vector>
@@ -188,6 +189,49 @@ std::vector<std::pair<std::string, std::string>> InspectorRows(const TXMLNode& e
     return rows;
 }
 
+std::vector<std::pair<std::string, std::string>> InspectorSections(const TXMLNode& element,
+                                                                   const TXMLNode* definitions) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (auto& row : InspectorRows(element, definitions))
+        if (!IsEventName(row.first))
+            rows.push_back(std::move(row));
+    const std::vector<std::string> events = EventsOf(element, definitions);
+    if (events.empty())
+        return rows;
+    rows.emplace_back(kEventsHeader, "");
+    for (const std::string& event : events)
+        rows.emplace_back(event, element.GetAttribute(event));
+    return rows;
+}
+
+std::vector<std::pair<std::string, std::string>> CommonSections(const std::vector<const TXMLNode*>& elements,
+                                                                const TXMLNode* definitions) {
+    if (elements.empty() || !elements.front())
+        return {};
+    auto rows = InspectorSections(*elements.front(), definitions);
+    for (std::size_t i = 1; i < elements.size(); ++i) {
+        if (!elements[i])
+            continue;
+        const auto other = InspectorSections(*elements[i], definitions);
+        std::vector<std::pair<std::string, std::string>> kept;
+        for (auto& row : rows) {
+            const auto match = std::find_if(other.begin(), other.end(), [&](const auto& o) {
+                return ascii::SameText(o.first, row.first);
+            });
+            if (match == other.end())
+                continue;
+            if (match->second != row.second)
+                row.second.clear();
+            kept.push_back(std::move(row));
+        }
+        rows = std::move(kept);
+    }
+    // A header left without events goes too.
+    if (!rows.empty() && rows.back().first == kEventsHeader)
+        rows.pop_back();
+    return rows;
+}
+
 std::string RequestHandler(TXMLNode* selection, const std::string& caption) {
     const std::string event = EventName(caption);
     std::string id;
@@ -204,6 +248,30 @@ std::string RequestHandler(TXMLNode* selection, const std::string& caption) {
             selection->SetAttribute(event, handler.substr(0, handler.size() - 2));
     }
     return handler;
+}
+
+bool IsEventName(const std::string& name) {
+    return name.size() > 2 && name[0] == 'o' && name[1] == 'n' && name[2] >= 'A' && name[2] <= 'Z';
+}
+
+std::vector<std::string> EventsOf(const TXMLNode& element, const TXMLNode* definitions) {
+    std::vector<std::string> events;
+    auto add = [&](const std::string& name) {
+        if (!IsEventName(name))
+            return;
+        for (const std::string& known : events)
+            if (ascii::SameText(known, name))
+                return;
+        events.push_back(name);
+    };
+    const TXMLNode* definition =
+        definitions ? definitions->FindChild("CONTROL", InspectorKind(element)) : nullptr;
+    if (definition)
+        for (const TXMLAttr& attr : definition->Attributes)
+            add(attr.Name);
+    for (const TXMLAttr& attr : element.Attributes)
+        add(attr.Name);
+    return events;
 }
 
 bool RequestHandlerChanges(const TXMLNode* selection, const std::string& caption) {

@@ -74,11 +74,38 @@ std::string InspectorKind(const TXMLNode& element);
 std::vector<std::pair<std::string, std::string>> InspectorRows(const TXMLNode& element,
                                                                const TXMLNode* definitions);
 
+// The key of the row that heads the inspector's Events section.
+inline constexpr const char* kEventsHeader = "Events";
+
+// The inspector's rows in two sections: InspectorRows without the events, then, when the kind has
+// any, the kEventsHeader row (empty value) and one row per event of EventsOf with the element's
+// handler for it.
+std::vector<std::pair<std::string, std::string>> InspectorSections(const TXMLNode& element,
+                                                                   const TXMLNode* definitions);
+
+// The rows several elements have in common (keys compared ignoring case): the first element's
+// sections keeping only keys every other element has among its sections too, each value kept where
+// all of them agree and empty otherwise. The first element alone gives its own sections.
+std::vector<std::pair<std::string, std::string>> CommonSections(const std::vector<const TXMLNode*>& elements,
+                                                                const TXMLNode* definitions);
+
 // The handler a request with `caption` ("onClick()") names for `selection` (null when nothing is
 // selected): the selection's event attribute followed by "()", or, when that is empty,
 // "Ctl_" + id ("Unknown" without one) + "_" + caption, which is then written (without "()") into the
 // selection's event attribute.
 std::string RequestHandler(TXMLNode* selection, const std::string& caption);
+
+// Whether an attribute names an event: "on" followed by a capital letter (onClick, onChange, ...).
+bool IsEventName(const std::string& name);
+
+// The events of an element's kind: the event attributes of the kind's definition (in `definitions`,
+// may be null) in their order, then the element's own event attributes the definition does not name.
+std::vector<std::string> EventsOf(const TXMLNode& element, const TXMLNode* definitions);
+
+// The caption of an event's handler request ("onChange" -> "onChange()").
+inline std::string EventCaption(const std::string& event) {
+    return event + "()";
+}
 
 // Whether RequestHandler would change `selection`.
 bool RequestHandlerChanges(const TXMLNode* selection, const std::string& caption);

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -22,6 +23,8 @@ namespace {
 
 // The element's value of a yes/no row, kept beside the check box (which shows no text).
 constexpr int kRawValueRole = Qt::UserRole + 1;
+// Set on both cells of the row that heads the Events section.
+constexpr int kHeaderRole = Qt::UserRole + 2;
 
 } // namespace
 
@@ -70,7 +73,8 @@ TObjectInspector::~TObjectInspector() {
     setRowCount(0);
 }
 
-void TObjectInspector::Show(TXMLNode* element) {
+void TObjectInspector::Show(TXMLNode* element, const std::vector<TXMLNode*>& others) {
+    others_ = others;
     // Another element may have the same keys with other editable rows: its rows are built anew, and
     // the row of the key that was current stays current, also across a time with nothing shown (the
     // designer makes its controls anew that way).
@@ -85,7 +89,10 @@ void TObjectInspector::Show(TXMLNode* element) {
 }
 
 bool TObjectInspector::Editable(const std::string& key) const {
-    if (key == "TAG")
+    if (key == "TAG" || key == dsgn::kEventsHeader)
+        return false;
+    // Ids stay one per control: several controls never take the same one.
+    if (!others_.empty() && ascii::SameText(key, "id"))
         return false;
     // A window's id names its class and its class file: it is not renamed from here.
     return !(shown_ && dsgn::IsWindowElement(*shown_) && ascii::SameText(key, "id"));
@@ -142,7 +149,9 @@ void TObjectInspector::Refresh() {
         setRowCount(0);
         return;
     }
-    const auto rows = dsgn::InspectorRows(*shown_, definitions_.Root());
+    std::vector<const TXMLNode*> all{shown_};
+    all.insert(all.end(), others_.begin(), others_.end());
+    const auto rows = dsgn::CommonSections(all, definitions_.Root());
     bool sameKeys = rowCount() == static_cast<int>(rows.size());
     for (int row = 0; sameKeys && row < rowCount(); ++row) {
         const QTableWidgetItem* key = item(row, 0);
@@ -171,6 +180,17 @@ void TObjectInspector::Refresh() {
         key->setFlags(Qt::ItemIsEnabled);
         setItem(row, 0, key);
         SetValueItem(row, keyText, valueText);
+        if (keyText == dsgn::kEventsHeader && valueText.empty()) {
+            QFont bold = font();
+            bold.setBold(true);
+            for (int column = 0; column < 2; ++column) {
+                QTableWidgetItem* cell = item(row, column);
+                cell->setData(kHeaderRole, true);
+                cell->setFont(bold);
+                cell->setBackground(palette().color(QPalette::Button));
+                cell->setFlags(Qt::ItemIsEnabled);
+            }
+        }
     }
     blockSignals(blocked);
     if (!currentKey.empty())
@@ -214,9 +234,53 @@ void TObjectInspector::Refuse(const std::string& message, int row) {
     QToolTip::showText(viewport()->mapToGlobal(cell.bottomLeft()), text, this);
 }
 
+bool TObjectInspector::IsEventRow(const std::string& key) const {
+    int header = -1;
+    for (int row = 0; row < rowCount() && header < 0; ++row)
+        if (item(row, 0) && item(row, 0)->data(kHeaderRole).toBool())
+            header = row;
+    const int row = RowOf(key);
+    return header >= 0 && row > header && dsgn::IsEventName(key);
+}
+
+void TObjectInspector::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex at = indexAt(event->position().toPoint());
+    const QTableWidgetItem* key = at.isValid() ? item(at.row(), 0) : nullptr;
+    if (key && event->button() == Qt::LeftButton && IsEventRow(FromQt(key->text()))) {
+        // The designer writes the handler name (the rows keep their keys) and delivers the request
+        // itself from the event loop.
+        event->accept();
+        if (OnEventRequest)
+            OnEventRequest(FromQt(key->text()));
+        return;
+    }
+    QTableWidget::mouseDoubleClickEvent(event);
+}
+
 void TObjectInspector::WriteValue(const std::string& key, const std::string& value) {
     if (!shown_ || key.empty() || !Editable(key))
         return;
+    if (!others_.empty()) {
+        // A common property: every selected element takes the value, as one edit.
+        std::vector<TXMLNode*> all{shown_};
+        all.insert(all.end(), others_.begin(), others_.end());
+        bool changes = false;
+        for (const TXMLNode* element : all) {
+            bool present = false;
+            for (const TXMLAttr& attr : element->Attributes)
+                present = present || ascii::SameText(attr.Name, key);
+            changes = changes || !present || element->GetAttribute(key) != value;
+        }
+        message_.clear();
+        if (OnBeforeEdit)
+            OnBeforeEdit(changes);
+        for (TXMLNode* element : all)
+            element->SetAttribute(key, value);
+        Refresh();
+        if (OnChange)
+            OnChange();
+        return;
+    }
     // Two controls of one window with one id would share their handlers and their name in scripts.
     if (ascii::SameText(key, "id") && !value.empty() &&
         dsgn::IdTaken(dsgn::WindowOf(*shown_), value, shown_)) {

@@ -1,10 +1,12 @@
 #pragma once
 // The object inspector: the two-column list of the selection's properties (key and value) on the left
 // of the designer page. It shows the element of the designer's selection with the properties the
-// property definition file offers for its kind. A value typed into a cell goes into the element when
-// the user presses Enter or leaves the cell, and the designer applies it; yes/no properties are check
-// boxes that apply when toggled. An id that another control of the window has is refused with a
-// message, and the old value stays.
+// property definition file offers for its kind, then an Events section with every event of the kind
+// and its handler; a double-click on an event asks for its handler (written when it has none). With
+// several controls selected it shows what they have in common and sets all of them at once. A value typed
+// into a cell goes into the element when the user presses Enter or leaves the cell, and the designer applies
+// it; yes/no properties are check boxes that apply when toggled. An id that another control of the window has
+// is refused with a message, and the old value stays.
 
 #include <functional>
 #include <string>
@@ -23,8 +25,10 @@ public:
     explicit TObjectInspector(const std::string& definitionFile, QWidget* parent = nullptr);
     ~TObjectInspector() override;
 
-    // Shows the element (of a designed control or window), or nothing for null.
-    void Show(TXMLNode* element);
+    // Shows the element (of a designed control or window), or nothing for null. With `others` (the
+    // rest of a selection of several controls) it shows the rows all of them have, each with its value
+    // where all agree and empty otherwise, and a value typed goes into every one of them.
+    void Show(TXMLNode* element, const std::vector<TXMLNode*>& others = {});
     TXMLNode* Shown() const { return shown_; }
     // Rebuilds the rows from the shown element; rows whose keys stay keep their place and the current
     // row, only changed values are written.
@@ -48,6 +52,11 @@ public:
     // True when the row with this key is a yes/no check box; `checked` tells its state.
     bool IsCheckBox(const std::string& key, bool* checked = nullptr) const;
 
+    // A double-click on an event row: the event's name ("onChange").
+    std::function<void(const std::string& event)> OnEventRequest;
+    // True when the row with this key is an event row of the Events section.
+    bool IsEventRow(const std::string& key) const;
+
     // Before the element is written; the argument tells whether its content changes.
     std::function<void(bool changes)> OnBeforeEdit;
     // After the element was written.
@@ -56,6 +65,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     // A cell editor hands its text over (Enter, or the cell was left) and closes: the row's value is
     // applied.
     void commitData(QWidget* editor) override;
@@ -76,6 +86,7 @@ private:
 
     TXMLTree definitions_;
     TXMLNode* shown_ = nullptr;
+    std::vector<TXMLNode*> others_;
     std::string message_;
     // The key of the row that was current when the rows were last replaced.
     std::string lastKey_;

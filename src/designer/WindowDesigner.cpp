@@ -2,19 +2,26 @@
 
 #include "designer/WindowDesigner.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 
 #include "designer/ControlSizer.h"
+#include "designer/DsgnClipboard.h"
 #include "designer/DsgnRules.h"
+#include "designer/DsgnSelection.h"
 #include "designer/ObjectInspector.h"
 #include "designer/WndFrame.h"
 #include "shared/controls/KSWnd.h"
+#include "shared/text/AsciiText.h"
 
 namespace {
 
@@ -63,6 +70,12 @@ QPalette TopLevelPalette(const QWidget& window) {
     return pal;
 }
 
+// The rectangle with these two corners, both inside it, whichever way it was drawn.
+QRect Spanning(const QPoint& a, const QPoint& b) {
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
 std::string PathKey(const dsgn::TDesignHistory::TSelection& path) {
     if (!path)
         return "-";
@@ -89,6 +102,8 @@ void TDesignerHook::DetachAll() {
             widget->removeEventFilter(this);
     attached_.clear();
     dragging_ = false;
+    banding_ = false;
+    bandOn_ = nullptr;
 }
 
 bool TDesignerHook::eventFilter(QObject* watched, QEvent* event) {
@@ -115,31 +130,65 @@ bool TDesignerHook::eventFilter(QObject* watched, QEvent* event) {
         return !alive.isNull();
     };
     switch (type) {
-    case QEvent::MouseButtonPress:
-        if (focus() && mouse->button() == Qt::LeftButton)
-            if (QWidget* control = designer_.DesignedControlFor(watched)) {
+    case QEvent::MouseButtonPress: {
+        if (!focus() || mouse->button() != Qt::LeftButton)
+            break;
+        QWidget* control = designer_.DesignedControlFor(watched);
+        if (!control)
+            break;
+        const bool toggles = mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+        dragStart_ = global;
+        if (designer_.StartsBand(watched, control, global)) {
+            // A click there still selects the window (or the frame); a drag selects what it encloses.
+            if (!toggles)
                 designer_.Select(control);
-                dragStart_ = global;
-                startPos_ = control->pos();
-                dragging_ = true;
-                designer_.BeginGesture();
-            }
+            banding_ = true;
+            bandAdds_ = toggles;
+            bandOn_ = control;
+            break;
+        }
+        if (toggles && designer_.IsSelected(control) && designer_.Selected().size() > 1) {
+            designer_.RemoveFromSelection(control);
+            break;
+        }
+        if (toggles)
+            designer_.AddToSelection(control);
+        else if (designer_.IsSelected(control))
+            designer_.SetSelection(designer_.Selected(), control);
+        else
+            designer_.Select(control);
+        freeDrag_ = mouse->modifiers() & Qt::AltModifier;
+        dragging_ = true;
+        designer_.BeginMoveDrag();
         break;
+    }
     case QEvent::MouseMove:
         if (dragging_) {
-            const QPoint to = startPos_ + (global - dragStart_);
-            designer_.MoveSelection(to.x(), to.y());
+            const bool free = freeDrag_ || (mouse->modifiers() & Qt::AltModifier);
+            designer_.DragSelectionBy(global - dragStart_, !free);
+        } else if (banding_ && bandOn_) {
+            designer_.DrawBand(bandOn_, dragStart_, global);
         }
         break;
     case QEvent::MouseButtonRelease:
         if (mouse->button() == Qt::LeftButton) {
             if (dragging_) {
                 dragging_ = false;
-                designer_.EndGesture();
+                designer_.EndMoveDrag();
+            }
+            if (banding_) {
+                banding_ = false;
+                if (bandOn_)
+                    designer_.FinishBand(bandOn_, dragStart_, global, bandAdds_);
+                bandOn_ = nullptr;
             }
         } else if (mouse->button() == Qt::RightButton && focus()) {
             if (QWidget* control = designer_.DesignedControlFor(watched)) {
-                designer_.Select(control);
+                // A member of a selection keeps the others; its menu is its own.
+                if (designer_.IsSelected(control))
+                    designer_.SetSelection(designer_.Selected(), control);
+                else
+                    designer_.Select(control);
                 designer_.ShowPopup(global);
             }
         }
@@ -172,10 +221,13 @@ TWindowDesigner::TWindowDesigner(QWidget* parent) : QWidget(parent) {
     setBackgroundRole(QPalette::Window);
     popup_ = new QMenu(this);
     popup_->setObjectName("DesignerPopup");
+    overlay_ = std::make_unique<TSelectionOverlay>(this);
 }
 
 TWindowDesigner::~TWindowDesigner() {
+    preview_.reset();
     CloseShown();
+    overlay_.reset();
 }
 
 void TWindowDesigner::SetResourceReader(TResourceReader reader) {
@@ -214,6 +266,7 @@ void TWindowDesigner::CloseShown() {
         hook_->DetachAll();
     hook_.reset();
     inGesture_ = false;
+    dragStarts_.clear();
     elements_.clear();
     controls_.clear();
     // Freeing the window takes it and everything in it out of design mode.
@@ -340,19 +393,161 @@ QWidget* TWindowDesigner::ControlAt(const QPoint& globalPos) const {
 // ---- selection ----
 
 void TWindowDesigner::Select(QWidget* control) {
-    sizer_.reset();
-    if (control && !elements_.count(control))
-        control = nullptr;
-    selection_ = control;
+    SetSelection(control ? std::vector<QWidget*>{control} : std::vector<QWidget*>{}, control);
+}
+
+void TWindowDesigner::SetSelection(const std::vector<QWidget*>& controls, QWidget* main) {
+    std::vector<QWidget*> chosen;
+    for (QWidget* control : controls) {
+        if (!control || !elements_.count(control) ||
+            std::find(chosen.begin(), chosen.end(), control) != chosen.end())
+            continue;
+        chosen.push_back(control);
+    }
+    // The window is selected only alone: it moves and resizes in another way than its controls.
+    if (chosen.size() > 1)
+        chosen.erase(std::remove(chosen.begin(), chosen.end(), window_.get()), chosen.end());
+    if (std::find(chosen.begin(), chosen.end(), main) == chosen.end())
+        main = chosen.empty() ? nullptr : chosen.front();
+    const bool sameMain = main == selection_ && sizer_;
+    selected_ = std::move(chosen);
+    selection_ = main;
     history_.BreakMerge();
-    if (inspector_)
-        inspector_->Show(control ? ElementOf(control) : nullptr);
-    if (!control)
+    if (!sameMain) {
+        sizer_.reset();
+        if (selection_) {
+            sizer_ = std::make_unique<TControlSizer>(this, selection_);
+            sizer_->OnChange = [this] { SizerChanged(); };
+            sizer_->OnDragStart = [this] { BeginGesture(); };
+            sizer_->OnDragEnd = [this] { EndGesture(); };
+        }
+    }
+    ShowSelection();
+}
+
+void TWindowDesigner::ShowSelection() {
+    if (inspector_) {
+        std::vector<TXMLNode*> elements;
+        for (QWidget* widget : selected_)
+            if (widget != selection_)
+                elements.push_back(ElementOf(widget));
+        inspector_->Show(selection_ ? ElementOf(selection_) : nullptr, elements);
+    }
+    UpdateMarks();
+    emit SelectionChanged();
+}
+
+void TWindowDesigner::UpdateMarks() {
+    std::vector<QRect> marks;
+    if (selected_.size() > 1)
+        for (QWidget* widget : selected_)
+            if (widget != selection_)
+                marks.emplace_back(widget->mapTo(this, QPoint(0, 0)), widget->size());
+    overlay_->SetMarks(std::move(marks));
+    if (sizer_)
+        sizer_->Raise();
+}
+
+void TWindowDesigner::AddToSelection(QWidget* control) {
+    if (!control || !elements_.count(control))
         return;
-    sizer_ = std::make_unique<TControlSizer>(this, control);
-    sizer_->OnChange = [this] { SizerChanged(); };
-    sizer_->OnDragStart = [this] { BeginGesture(); };
-    sizer_->OnDragEnd = [this] { EndGesture(); };
+    std::vector<QWidget*> now = selected_;
+    if (control == window_.get() || selection_ == window_.get())
+        now.clear();
+    now.push_back(control);
+    SetSelection(now, control);
+}
+
+void TWindowDesigner::RemoveFromSelection(QWidget* control) {
+    std::vector<QWidget*> now = selected_;
+    now.erase(std::remove(now.begin(), now.end(), control), now.end());
+    SetSelection(now, control == selection_ ? (now.empty() ? nullptr : now.back()) : selection_);
+}
+
+void TWindowDesigner::SelectAll() {
+    if (!window_)
+        return;
+    std::vector<QWidget*> all;
+    if (windowElement_) {
+        std::vector<const TXMLNode*> pending{windowElement_};
+        // In description order, depth first, so that the selection reads as the file does.
+        std::vector<const TXMLNode*> ordered;
+        while (!pending.empty()) {
+            const TXMLNode* node = pending.back();
+            pending.pop_back();
+            if (node != windowElement_)
+                ordered.push_back(node);
+            const auto& children = node->Children();
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                pending.push_back(it->get());
+        }
+        for (const TXMLNode* node : ordered)
+            if (QWidget* control = ControlOf(node))
+                all.push_back(control);
+    }
+    if (all.empty())
+        return;
+    SetSelection(all, selection_);
+}
+
+bool TWindowDesigner::IsSelected(const QWidget* widget) const {
+    return widget && std::find(selected_.begin(), selected_.end(), widget) != selected_.end();
+}
+
+std::vector<QWidget*> TWindowDesigner::TopSelected() const {
+    std::vector<QWidget*> top;
+    for (QWidget* widget : selected_) {
+        if (widget == window_.get())
+            continue;
+        bool inside = false;
+        for (QWidget* up = widget->parentWidget(); up && up != window_.get() && !inside;
+             up = up->parentWidget())
+            inside = IsSelected(up);
+        if (!inside)
+            top.push_back(widget);
+    }
+    // Description order: the order of the elements' paths.
+    std::vector<std::pair<dsgn::TPath, QWidget*>> keyed;
+    for (QWidget* widget : top)
+        if (windowElement_)
+            if (auto path = dsgn::PathOf(*windowElement_, ElementOf(widget)))
+                keyed.emplace_back(std::move(*path), widget);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    top.clear();
+    for (auto& [path, widget] : keyed)
+        top.push_back(widget);
+    return top;
+}
+
+std::vector<dsgn::TPath> TWindowDesigner::SelectedPaths() const {
+    std::vector<dsgn::TPath> paths;
+    if (!windowElement_)
+        return paths;
+    // The main one first.
+    if (selection_)
+        if (auto path = dsgn::PathOf(*windowElement_, ElementOf(selection_)))
+            paths.push_back(std::move(*path));
+    for (QWidget* widget : selected_)
+        if (widget != selection_)
+            if (auto path = dsgn::PathOf(*windowElement_, ElementOf(widget)))
+                paths.push_back(std::move(*path));
+    return paths;
+}
+
+void TWindowDesigner::SelectPaths(const std::vector<dsgn::TPath>& paths) {
+    std::vector<QWidget*> controls;
+    if (windowElement_)
+        for (const dsgn::TPath& path : paths)
+            if (QWidget* control = ControlOf(dsgn::NodeAt(*windowElement_, path)))
+                controls.push_back(control);
+    SetSelection(controls, controls.empty() ? nullptr : controls.front());
+}
+
+std::string TWindowDesigner::SelectionKey(const char* what) const {
+    std::string key = what;
+    for (const dsgn::TPath& path : SelectedPaths())
+        key += PathKey(path);
+    return key;
 }
 
 dsgn::TDesignHistory::TSelection TWindowDesigner::SelectionPath() const {
@@ -405,24 +600,25 @@ void TWindowDesigner::BeforeInspectorEdit(bool changes) {
         BeforeEdit();
 }
 
-void TWindowDesigner::WriteBounds(bool size) {
-    TXMLNode* element = ElementOf(selection_);
+void TWindowDesigner::WriteBounds(QWidget* widget, bool size) {
+    TXMLNode* element = ElementOf(widget);
     if (!element)
         return;
-    QPoint pos = selection_->pos();
-    if (selection_ == window_.get())
+    QPoint pos = widget->pos();
+    if (widget == window_.get())
         pos -= frame_->ClientOffset();
     element->SetAttribute("X", std::to_string(pos.x()));
     element->SetAttribute("Y", std::to_string(pos.y()));
     if (size) {
-        element->SetAttribute("W", std::to_string(selection_->width()));
-        element->SetAttribute("H", std::to_string(selection_->height()));
+        element->SetAttribute("W", std::to_string(widget->width()));
+        element->SetAttribute("H", std::to_string(widget->height()));
     }
 }
 
 void TWindowDesigner::AfterGeometryChange() {
     if (sizer_)
         sizer_->Reposition();
+    UpdateMarks();
     RefreshInspector();
     UpdateExtent();
 }
@@ -430,19 +626,74 @@ void TWindowDesigner::AfterGeometryChange() {
 void TWindowDesigner::MoveSelection(int left, int top) {
     if (moveLock_ || !selection_)
         return;
-    if (selection_->pos() == QPoint(left, top))
+    const QPoint delta = QPoint(left, top) - selection_->pos();
+    if (delta.isNull())
         return;
     BeforeEdit();
-    selection_->move(left, top);
-    WriteBounds(false);
+    if (selection_ == window_.get()) {
+        selection_->move(left, top);
+        WriteBounds(selection_, false);
+    } else {
+        for (QWidget* widget : TopSelected()) {
+            widget->move(widget->pos() + delta);
+            WriteBounds(widget, false);
+        }
+        // The main control inside a moved frame moved with it already.
+        if (!IsSelected(selection_) || selection_->pos() != QPoint(left, top)) {
+            selection_->move(left, top);
+            WriteBounds(selection_, false);
+        }
+    }
     AfterGeometryChange();
+}
+
+void TWindowDesigner::BeginMoveDrag() {
+    dragStarts_.clear();
+    if (selection_ && selection_ != window_.get()) {
+        dragStarts_.emplace_back(selection_, selection_->pos());
+        for (QWidget* widget : TopSelected())
+            if (widget != selection_)
+                dragStarts_.emplace_back(widget, widget->pos());
+    }
+    BeginGesture();
+}
+
+void TWindowDesigner::DragSelectionBy(QPoint delta, bool snap) {
+    if (moveLock_ || dragStarts_.empty() || !dragStarts_.front().first)
+        return;
+    const QPoint mainStart = dragStarts_.front().second;
+    if (snap && snapToGrid_) {
+        const QPoint to = mainStart + delta;
+        delta = QPoint(dsgn::SnapToGrid(to.x()), dsgn::SnapToGrid(to.y())) - mainStart;
+    }
+    if (dragStarts_.front().first->pos() == mainStart + delta)
+        return;
+    BeforeEdit();
+    const std::vector<QWidget*> top = TopSelected();
+    for (const auto& [widget, start] : dragStarts_) {
+        if (!widget)
+            continue;
+        // The main control inside a dragged frame goes with the frame.
+        if (widget == selection_ && std::find(top.begin(), top.end(), widget) == top.end() &&
+            dragStarts_.size() > 1)
+            continue;
+        widget->move(start + delta);
+        WriteBounds(widget, false);
+    }
+    AfterGeometryChange();
+}
+
+void TWindowDesigner::EndMoveDrag() {
+    dragStarts_.clear();
+    EndGesture();
 }
 
 void TWindowDesigner::SizerChanged() {
     if (!selection_)
         return;
     BeforeEdit();
-    WriteBounds(true);
+    WriteBounds(selection_, true);
+    UpdateMarks();
     RefreshInspector();
     UpdateExtent();
 }
@@ -450,19 +701,77 @@ void TWindowDesigner::SizerChanged() {
 void TWindowDesigner::NudgeSelection(int dx, int dy) {
     if (moveLock_ || !selection_)
         return;
-    BeforeEdit("move" + PathKey(SelectionPath()));
-    selection_->move(selection_->pos() + QPoint(dx, dy));
-    WriteBounds(false);
+    BeforeEdit(SelectionKey("move"));
+    const std::vector<QWidget*> moved =
+        selection_ == window_.get() ? std::vector<QWidget*>{selection_} : TopSelected();
+    for (QWidget* widget : moved) {
+        widget->move(widget->pos() + QPoint(dx, dy));
+        WriteBounds(widget, false);
+    }
     AfterGeometryChange();
 }
 
 void TWindowDesigner::ResizeSelection(int dw, int dh) {
     if (!selection_)
         return;
-    BeforeEdit("size" + PathKey(SelectionPath()));
-    selection_->resize(std::max(0, selection_->width() + dw), std::max(0, selection_->height() + dh));
-    WriteBounds(true);
+    BeforeEdit(SelectionKey("size"));
+    for (QWidget* widget : selected_) {
+        widget->resize(std::max(0, widget->width() + dw), std::max(0, widget->height() + dh));
+        WriteBounds(widget, true);
+    }
     AfterGeometryChange();
+}
+
+// ---- selection rectangle ----
+
+bool TWindowDesigner::StartsBand(QObject* watched, QWidget* control, const QPoint& globalPos) const {
+    if (!control)
+        return false;
+    if (control == window_.get())
+        return true;
+    const TXMLNode* element = ElementOf(control);
+    if (watched != control || !element)
+        return false;
+    const std::string kind = element->GetAttribute("type");
+    if (!ks::SameText(kind, "Frame") && !ks::SameText(kind, "Box"))
+        return false;
+    // The caption strip and the border still take the frame itself along.
+    return control->rect().adjusted(4, 16, -4, -4).contains(control->mapFromGlobal(globalPos));
+}
+
+void TWindowDesigner::DrawBand(QWidget* on, const QPoint& fromGlobal, const QPoint& toGlobal) {
+    if (!on)
+        return;
+    const QRect band = Spanning(mapFromGlobal(fromGlobal), mapFromGlobal(toGlobal));
+    overlay_->SetBand(band.width() > 1 || band.height() > 1 ? band : QRect());
+}
+
+void TWindowDesigner::FinishBand(QWidget* on, const QPoint& fromGlobal, const QPoint& toGlobal, bool adds) {
+    overlay_->SetBand(QRect());
+    const QRect band = Spanning(fromGlobal, toGlobal);
+    if (!on || !elements_.count(on))
+        return;
+    const TXMLNode* parent = ElementOf(on);
+    std::vector<QWidget*> hit;
+    if (band.width() > 1 || band.height() > 1)
+        for (const auto& child : parent->Children())
+            if (QWidget* control = ControlOf(child.get())) {
+                const QRect bounds(control->mapToGlobal(QPoint(0, 0)), control->size());
+                if (bounds.intersects(band))
+                    hit.push_back(control);
+            }
+    if (hit.empty()) {
+        if (!adds)
+            Select(on);
+        return;
+    }
+    if (adds && selection_ != window_.get()) {
+        std::vector<QWidget*> all = selected_;
+        all.insert(all.end(), hit.begin(), hit.end());
+        SetSelection(all, selection_ ? selection_ : hit.front());
+        return;
+    }
+    SetSelection(hit, hit.front());
 }
 
 void TWindowDesigner::DropControl(const std::string& kind, const QPoint& globalPos,
@@ -489,16 +798,243 @@ void TWindowDesigner::DropControl(const std::string& kind, const QPoint& globalP
 void TWindowDesigner::DeleteSelection() {
     // The window itself stays: its description goes only with Remove Window, which also removes its
     // class file.
-    if (!selection_ || selection_ == window_.get())
-        return;
-    TXMLNode* element = ElementOf(selection_);
-    TXMLNode* parent = element ? element->Parent() : nullptr;
-    if (!parent)
+    std::vector<TXMLNode*> doomed;
+    for (QWidget* widget : TopSelected())
+        if (TXMLNode* element = ElementOf(widget); element && element->Parent())
+            doomed.push_back(element);
+    if (doomed.empty())
         return;
     BeforeEdit();
     Select(nullptr);
-    parent->DeleteChild(element);
+    for (TXMLNode* element : doomed)
+        element->Parent()->DeleteChild(element);
     Reload();
+}
+
+// ---- clipboard ----
+
+bool TWindowDesigner::CopySelection() {
+    std::vector<const TXMLNode*> elements;
+    for (QWidget* widget : TopSelected())
+        elements.push_back(ElementOf(widget));
+    if (elements.empty())
+        return false;
+    const std::string text = dsgn::ControlsToXml(elements);
+    auto data = std::make_unique<QMimeData>();
+    const QByteArray bytes = QByteArray::fromStdString(text);
+    data->setData(QString::fromLatin1(dsgn::kControlsMime), bytes);
+    data->setText(QString::fromUtf8(bytes));
+    QGuiApplication::clipboard()->setMimeData(data.release());
+    return true;
+}
+
+bool TWindowDesigner::CutSelection() {
+    if (!CopySelection())
+        return false;
+    DeleteSelection();
+    return true;
+}
+
+TXMLNode* TWindowDesigner::PasteTarget() const {
+    if (!selection_ || selection_ == window_.get())
+        return windowElement_;
+    TXMLNode* element = ElementOf(selection_);
+    if (!element)
+        return windowElement_;
+    const std::string kind = element->GetAttribute("type");
+    if (ks::SameText(kind, "Frame") || ks::SameText(kind, "Box"))
+        return element;
+    return element->Parent() ? element->Parent() : windowElement_;
+}
+
+bool TWindowDesigner::Paste() {
+    if (!windowElement_)
+        return false;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return false;
+    const QString mime = QString::fromLatin1(dsgn::kControlsMime);
+    const std::string text =
+        data->hasFormat(mime) ? data->data(mime).toStdString() : data->text().toUtf8().toStdString();
+    return PasteInto(PasteTarget(), dsgn::ControlsFromXml(text));
+}
+
+bool TWindowDesigner::DuplicateSelection() {
+    const std::vector<QWidget*> top = TopSelected();
+    if (top.empty())
+        return false;
+    std::vector<std::unique_ptr<TXMLNode>> copies;
+    for (QWidget* widget : top)
+        copies.push_back(dsgn::CloneElement(*ElementOf(widget)));
+    TXMLNode* parent = ElementOf(top.front())->Parent();
+    return PasteInto(parent ? parent : windowElement_, std::move(copies));
+}
+
+bool TWindowDesigner::PasteInto(TXMLNode* parent, std::vector<std::unique_ptr<TXMLNode>> controls) {
+    if (!parent || !windowElement_ || controls.empty())
+        return false;
+    const std::string window = windowId_;
+    dsgn::PrepareForPaste(controls, *windowElement_, [this, &window](const std::string& handler) {
+        return HasHandler && HasHandler(window, handler);
+    });
+    dsgn::OffsetForPaste(controls, *parent);
+    BeforeEdit();
+    std::vector<dsgn::TPath> paths;
+    for (auto& control : controls) {
+        TXMLNode* added = parent->AddChild(std::move(control));
+        if (auto path = dsgn::PathOf(*windowElement_, added))
+            paths.push_back(std::move(*path));
+    }
+    Reload();
+    SelectPaths(paths);
+    setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+// ---- tab order ----
+
+bool TWindowDesigner::SetTabOrderFromSelection() {
+    std::vector<TXMLNode*> elements;
+    for (QWidget* widget : selected_)
+        if (widget != window_.get())
+            if (TXMLNode* element = ElementOf(widget))
+                elements.push_back(element);
+    if (elements.empty())
+        return false;
+    BeforeEdit();
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        elements[i]->SetAttribute("tabIndex", std::to_string(i));
+    RefreshInspector();
+    return true;
+}
+
+// ---- preview ----
+
+TKSWindow* TWindowDesigner::ShowPreview() {
+    preview_.reset();
+    if (!windowElement_)
+        return nullptr;
+    const TXMLNode& element = *windowElement_;
+    const dsgn::TBounds bounds = dsgn::WindowBounds(element);
+    auto preview = std::make_unique<TKSWindow>();
+    preview->setObjectName("DesignerPreview");
+    // The frame a running program's window gets from the same attributes.
+    Qt::WindowFlags flags = Qt::Window;
+    const bool fixed = element.GetAttribute("sizeable") == "0";
+    if (element.GetAttribute("sysframe") == "0")
+        flags |= Qt::FramelessWindowHint;
+    else if (fixed)
+        flags |= Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    preview->setWindowFlags(flags);
+    preview->SetResourceReader(reader_);
+    const QSize size(std::max(0, bounds.W), std::max(0, bounds.H));
+    preview->resize(size);
+    if (fixed)
+        preview->setFixedSize(size);
+    preview->setWindowTitle(QStringLiteral("Kestrum Window"));
+    preview->LoadFrom(element);
+    factory_.CreateChildren(element, preview.get());
+    // Over the designer, where the window is being designed.
+    const QRect over = QRect(mapToGlobal(QPoint(0, 0)), this->size());
+    preview->move(over.center() - QPoint(size.width() / 2, size.height() / 2));
+    preview->show();
+    preview->raise();
+    preview->activateWindow();
+    preview_ = std::move(preview);
+    return preview_.get();
+}
+
+// ---- arranging ----
+
+bool TWindowDesigner::ArrangeSelection(dsgn::TArrange op) {
+    const std::vector<QWidget*> top = TopSelected();
+    if (top.size() < 2)
+        return false;
+    std::vector<dsgn::TBounds> bounds;
+    std::size_t reference = 0;
+    for (std::size_t i = 0; i < top.size(); ++i) {
+        const QRect g = top[i]->geometry();
+        bounds.push_back({g.x(), g.y(), g.width(), g.height()});
+        if (top[i] == selection_)
+            reference = i;
+    }
+    const std::vector<dsgn::TBounds> after = dsgn::Arrange(op, bounds, reference);
+    if (after == bounds)
+        return false;
+    BeforeEdit();
+    for (std::size_t i = 0; i < top.size(); ++i) {
+        if (after[i] == bounds[i])
+            continue;
+        top[i]->setGeometry(after[i].X, after[i].Y, std::max(0, after[i].W), std::max(0, after[i].H));
+        WriteBounds(top[i], after[i].W != bounds[i].W || after[i].H != bounds[i].H);
+    }
+    AfterGeometryChange();
+    return true;
+}
+
+bool TWindowDesigner::BringToFront() {
+    return Reorder(true);
+}
+
+bool TWindowDesigner::SendToBack() {
+    return Reorder(false);
+}
+
+bool TWindowDesigner::Reorder(bool toFront) {
+    std::vector<TXMLNode*> moved;
+    for (QWidget* widget : TopSelected())
+        if (TXMLNode* element = ElementOf(widget); element && element->Parent())
+            moved.push_back(element);
+    if (moved.empty())
+        return false;
+    const auto isMoved = [&](const TXMLNode* node) {
+        return std::find(moved.begin(), moved.end(), node) != moved.end();
+    };
+    // The parents in the order first met; each gets its children back in the new order.
+    std::vector<TXMLNode*> parents;
+    for (TXMLNode* element : moved)
+        if (std::find(parents.begin(), parents.end(), element->Parent()) == parents.end())
+            parents.push_back(element->Parent());
+    bool changes = false;
+    for (TXMLNode* parent : parents) {
+        std::vector<const TXMLNode*> order;
+        for (const auto& child : parent->Children())
+            if (isMoved(child.get()) != toFront)
+                order.push_back(child.get());
+        for (const auto& child : parent->Children())
+            if (isMoved(child.get()) == toFront)
+                order.push_back(child.get());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            changes = changes || parent->Child(i) != order[i];
+    }
+    if (!changes)
+        return false;
+    BeforeEdit();
+    const std::vector<QWidget*> keep = selected_;
+    QWidget* main = selection_;
+    std::vector<const TXMLNode*> keptElements;
+    for (QWidget* widget : keep)
+        keptElements.push_back(ElementOf(widget));
+    const TXMLNode* mainElement = ElementOf(main);
+    for (TXMLNode* parent : parents) {
+        std::vector<std::unique_ptr<TXMLNode>> children;
+        while (parent->ChildCount() > 0)
+            children.push_back(parent->RemoveChild(parent->Child(0)));
+        for (int pass = 0; pass < 2; ++pass)
+            for (auto& child : children)
+                if (child && (isMoved(child.get()) == toFront) == (pass == 1))
+                    parent->AddChild(std::move(child));
+    }
+    // The elements stay the same objects: only their places changed.
+    Select(nullptr);
+    ShowWindowElement(windowId_);
+    std::vector<QWidget*> again;
+    for (const TXMLNode* element : keptElements)
+        if (QWidget* widget = ControlOf(element))
+            again.push_back(widget);
+    SetSelection(again, ControlOf(mainElement));
+    return true;
 }
 
 void TWindowDesigner::RequestHandler(const std::string& caption) {
@@ -523,6 +1059,36 @@ void TWindowDesigner::ApplyEdits() {
     TXMLNode* element = ElementOf(selection_);
     if (!element)
         return;
+    if (selected_.size() > 1) {
+        // The inspector set a common property of several controls: each takes its element again; a
+        // change that needs another widget makes them all anew.
+        bool remake = false;
+        for (QWidget* widget : selected_) {
+            const TXMLNode* each = ElementOf(widget);
+            IKSControl* control = QueryKSControl(widget);
+            if (!each || !control)
+                continue;
+            const bool multiline =
+                ks::SameText(each->GetAttribute("type"), "Input") && each->GetAttribute("multiline") == "1";
+            remake = remake || (control->GetType() == "Input" &&
+                                multiline != (qobject_cast<QPlainTextEdit*>(widget) != nullptr));
+        }
+        if (remake) {
+            const auto paths = SelectedPaths();
+            Select(nullptr);
+            ShowWindowElement(windowId_);
+            SelectPaths(paths);
+            return;
+        }
+        for (QWidget* widget : selected_)
+            if (IKSControl* control = QueryKSControl(widget))
+                control->SetAttributes(*ElementOf(widget));
+        if (sizer_)
+            sizer_->Reposition();
+        UpdateMarks();
+        UpdateExtent();
+        return;
+    }
     if (selection_ == window_.get()) {
         // From the running program's colours again, so that a bgColor taken away shows as it will run.
         window_->setPalette(TopLevelPalette(*window_));
@@ -550,8 +1116,17 @@ void TWindowDesigner::ApplyEdits() {
 
 void TWindowDesigner::ShowPopup(const QPoint& globalPos) {
     popup_->clear();
-    QAction* item = popup_->addAction(QString::fromLatin1(kClickCaption));
-    connect(item, &QAction::triggered, this, [this] { RequestHandler(kClickCaption); });
+    const TXMLNode* element = ElementOf(selection_);
+    std::vector<std::string> events =
+        element ? dsgn::EventsOf(*element, definitions_) : std::vector<std::string>{};
+    // A kind whose definition names no event still offers the click, as it always did.
+    if (events.empty())
+        events.emplace_back("onClick");
+    for (const std::string& event : events) {
+        const std::string caption = dsgn::EventCaption(event);
+        QAction* item = popup_->addAction(QString::fromStdString(caption));
+        connect(item, &QAction::triggered, this, [this, caption] { RequestHandler(caption); });
+    }
     popup_->popup(globalPos);
 }
 
@@ -591,11 +1166,61 @@ void TWindowDesigner::mousePressEvent(QMouseEvent* event) {
         Select(nullptr);
 }
 
+namespace {
+
+// The designer's own keys with Ctrl: select all, cut, copy, paste, duplicate.
+bool IsDesignerCtrlKey(int key) {
+    return key == Qt::Key_A || key == Qt::Key_X || key == Qt::Key_C || key == Qt::Key_V || key == Qt::Key_D ||
+           key == Qt::Key_R;
+}
+
+Qt::KeyboardModifiers KeyMods(const QKeyEvent* event) {
+    return event->modifiers() &
+           (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+} // namespace
+
+bool TWindowDesigner::event(QEvent* event) {
+    // The designer's keys win over shortcuts of the windows around it (an editor's copy and paste)
+    // while the surface has the focus.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (KeyMods(key) == Qt::ControlModifier && IsDesignerCtrlKey(key->key())) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void TWindowDesigner::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers mods =
-        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers mods = KeyMods(event);
     const bool shift = mods == Qt::ShiftModifier;
     const bool plain = mods == Qt::NoModifier;
+    if (mods == Qt::ControlModifier && IsDesignerCtrlKey(event->key())) {
+        switch (event->key()) {
+        case Qt::Key_A:
+            SelectAll();
+            break;
+        case Qt::Key_X:
+            CutSelection();
+            break;
+        case Qt::Key_C:
+            CopySelection();
+            break;
+        case Qt::Key_V:
+            Paste();
+            break;
+        case Qt::Key_R:
+            ShowPreview();
+            break;
+        default:
+            DuplicateSelection();
+            break;
+        }
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Delete:
         if (plain) {

@@ -65,6 +65,8 @@ void DesignerTest::Build(const std::string& componentFolder) {
     manager_->PlaceDesigner(designPanel_);
     manager_->PlacePalette(palPanel_);
     D().SetRootSource([this] { return tree_.Root(); });
+    // Most tests count pixels of a drag; the grid has tests of its own.
+    D().SetSnapToGrid(false);
     D().OnHandlerRequest = [this](const std::string& id, const std::string& handler) {
         requests_.emplace_back(id, handler);
     };
@@ -90,8 +92,9 @@ QPoint DesignerTest::ClientOrigin() const {
     return D().Window()->mapTo(&D(), QPoint(0, 0));
 }
 
-void DesignerTest::Press(QWidget* widget, QPoint local, Qt::MouseButton button) {
-    QTest::mousePress(widget, button, Qt::NoModifier, local);
+void DesignerTest::Press(QWidget* widget, QPoint local, Qt::MouseButton button,
+                         Qt::KeyboardModifiers modifiers) {
+    QTest::mousePress(widget, button, modifiers, local);
 }
 
 void DesignerTest::MoveTo(QWidget* pressed, QPoint global) {
@@ -102,11 +105,17 @@ void DesignerTest::Release(QWidget* pressed, QPoint global, Qt::MouseButton butt
     QTest::mouseRelease(pressed, button, Qt::NoModifier, pressed->mapFromGlobal(global));
 }
 
-void DesignerTest::Drag(QWidget* widget, QPoint local, QPoint delta) {
+void DesignerTest::Drag(QWidget* widget, QPoint local, QPoint delta, Qt::KeyboardModifiers modifiers) {
     const QPoint start = widget->mapToGlobal(local);
-    Press(widget, local);
+    Press(widget, local, Qt::LeftButton, modifiers);
     MoveTo(widget, start + delta);
     Release(widget, start + delta);
+}
+
+void DesignerTest::Click(QWidget* widget, Qt::KeyboardModifiers modifiers) {
+    const QPoint middle = widget->rect().center();
+    QTest::mousePress(widget, Qt::LeftButton, modifiers, middle);
+    QTest::mouseRelease(widget, Qt::LeftButton, modifiers, middle);
 }
 
 void DesignerTest::DoubleClick(QWidget* widget, QPoint local) {

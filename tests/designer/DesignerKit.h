@@ -49,11 +49,15 @@ protected:
 
     // Mouse: press at a point of `widget`, moves to screen positions (delivered to the pressed widget,
     // which keeps the mouse while the button is held), release.
-    static void Press(QWidget* widget, QPoint local, Qt::MouseButton button = Qt::LeftButton);
+    static void Press(QWidget* widget, QPoint local, Qt::MouseButton button = Qt::LeftButton,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     static void MoveTo(QWidget* pressed, QPoint global);
     static void Release(QWidget* pressed, QPoint global, Qt::MouseButton button = Qt::LeftButton);
-    // Press at `local`, one move by `delta`, release there.
-    static void Drag(QWidget* widget, QPoint local, QPoint delta);
+    // Press at `local` (with `modifiers`), one move by `delta`, release there.
+    static void Drag(QWidget* widget, QPoint local, QPoint delta,
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A left click at the widget's middle with `modifiers`.
+    static void Click(QWidget* widget, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // The events of a double-click: press, release, double-click, release.
     static void DoubleClick(QWidget* widget, QPoint local);
     // A key pressed and released on the designer surface.

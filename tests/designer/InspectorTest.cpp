@@ -45,11 +45,12 @@ TEST_F(Inspector, RowsOfANewButtonAndOfTheWindow) {
                                 {"type", "Button"},
                                 {"id", "btn1"},
                                 {"text", "Button"},
-                                {"onClick", ""},
                                 {"x", "20"},
                                 {"y", "30"},
                                 {"w", "70"},
-                                {"h", "25"}}));
+                                {"h", "25"},
+                                {"Events", ""},
+                                {"onClick", ""}}));
     EXPECT_FALSE(I().IsEditable("TAG"));
     EXPECT_TRUE(I().IsEditable("id"));
 
@@ -244,8 +245,8 @@ TEST_F(Inspector, AValueTypedAndLeftIsApplied) {
 TEST_F(Inspector, GeometryRowsFollowMovesAndResizes) {
     Drag(button, QPoint(5, 5), QPoint(12, 7));
     Rows rows = I().Rows();
-    EXPECT_EQ(rows[5], (std::pair<std::string, std::string>{"x", "32"}));
-    EXPECT_EQ(rows[6], (std::pair<std::string, std::string>{"y", "37"}));
+    EXPECT_EQ(rows[4], (std::pair<std::string, std::string>{"x", "32"}));
+    EXPECT_EQ(rows[5], (std::pair<std::string, std::string>{"y", "37"}));
 
     // Enter on x now writes what the control shows: it stays where it is.
     ASSERT_TRUE(I().SelectKey("x"));
@@ -254,8 +255,8 @@ TEST_F(Inspector, GeometryRowsFollowMovesAndResizes) {
 
     Drag(D().Sizer()->Grip(7), QPoint(3, 3), QPoint(10, 4));
     rows = I().Rows();
-    EXPECT_EQ(rows[7], (std::pair<std::string, std::string>{"w", "80"}));
-    EXPECT_EQ(rows[8], (std::pair<std::string, std::string>{"h", "29"}));
+    EXPECT_EQ(rows[6], (std::pair<std::string, std::string>{"w", "80"}));
+    EXPECT_EQ(rows[7], (std::pair<std::string, std::string>{"h", "29"}));
     // The current row stays where it was.
     EXPECT_EQ(I().item(I().currentRow(), 0)->text(), "x");
 }

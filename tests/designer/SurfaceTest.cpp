@@ -50,9 +50,17 @@ TEST_F(Surface, NewWindowOpensAtTenTenUntilMovedOnce) {
     EXPECT_EQ(D().Window()->geometry(), QRect(QPoint(10, 10) + offset, QSize(320, 240)));
     EXPECT_EQ(D().Window()->windowTitle(), "NewWnd01");
 
-    // Dragged by its caption bar: the window is the selection and its place is written.
+    // A drag on its caption bar selects the window but draws a selection rectangle: the window stays.
+    const std::string before = Xml();
     Drag(frame, QPoint(60, offset.y() / 2), QPoint(30, 20));
     EXPECT_EQ(D().Selection(), D().Window());
+    EXPECT_EQ(Xml(), before);
+    EXPECT_EQ(D().Frame()->pos(), QPoint(10, 10));
+    // The arrow keys move it, and its place is written.
+    for (int i = 0; i < 30; ++i)
+        Key(Qt::Key_Right);
+    for (int i = 0; i < 20; ++i)
+        Key(Qt::Key_Down);
     const TXMLNode* window = D().WindowElement();
     EXPECT_EQ(window->GetAttribute("x"), "40");
     EXPECT_EQ(window->GetAttribute("y"), "30");

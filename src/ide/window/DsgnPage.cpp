@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "designer/DesignManager.h"
+#include "designer/DsgnActions.h"
 #include "designer/WindowDesigner.h"
 #include "ide/app/IdeFolders.h"
 #include "platform/ProgramPath.h"
@@ -85,6 +86,12 @@ TDsgnPage::TDsgnPage(QWidget* parent, const std::vector<QAction*>& toolbarAction
     for (QAction* action : toolbarActions)
         toolbar_->addAction(action);
     padLayout->addWidget(toolbar_);
+    // The designer's own bar: arranging the selected controls.
+    formatBar_ = new QToolBar(pad);
+    formatBar_->setObjectName("ToolBarFormat");
+    formatBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    formatBar_->setAutoFillBackground(true);
+    padLayout->addWidget(formatBar_);
     auto* area = new QScrollArea(pad);
     area->setObjectName("pnWndDes");
     area->setFrameShape(QFrame::NoFrame);
@@ -103,6 +110,11 @@ TDsgnPage::TDsgnPage(QWidget* parent, const std::vector<QAction*>& toolbarAction
         if (OnHandlerRequest)
             OnHandlerRequest(windowId, handler);
     };
+    designer.HasHandler = [this](const std::string& windowId, const std::string& handler) {
+        return HasHandler && HasHandler(windowId, handler);
+    };
+    actions_ = std::make_unique<TDesignActions>(designer);
+    actions_->FillToolBar(*formatBar_);
     manager_->PlaceInspector(pnOI);
     manager_->PlaceDesigner(area);
     manager_->PlacePalette(pnPal);
@@ -120,6 +132,10 @@ TDsgnPage::TDsgnPage(QWidget* parent, const std::vector<QAction*>& toolbarAction
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), false);
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), true);
+    // Preview of the designed window wherever the focus is on this page.
+    auto* preview = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    preview->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(preview, &QShortcut::activated, this, [this] { manager_->Designer().ShowPreview(); });
 
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);

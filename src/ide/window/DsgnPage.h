@@ -16,6 +16,7 @@
 
 class QAction;
 class QToolBar;
+class TDesignActions;
 class TDesignManager;
 class TXMLNode;
 
@@ -63,9 +64,18 @@ public:
     // ("Ctl_Button1_onClick()"). Called from the event loop, after the designer's own event.
     std::function<void(const std::string& windowId, const std::string& handler)> OnHandlerRequest;
 
+    // Whether the class of window `windowId` has the method `handler`: pasted controls keep only such
+    // handlers. Without it none are kept.
+    std::function<bool(const std::string& windowId, const std::string& handler)> HasHandler;
+
     TDesignManager& Manager() const { return *manager_; }
+    // The designer's commands: the Format menu's entries (null for a separator) and the clipboard ones.
+    TDesignActions& Actions() const { return *actions_; }
 
 private:
     QToolBar* toolbar_;
+    QToolBar* formatBar_;
     std::unique_ptr<TDesignManager> manager_;
+    // Declared after the manager, so that the actions go before the designer they act on.
+    std::unique_ptr<TDesignActions> actions_;
 };

@@ -31,6 +31,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "designer/DsgnActions.h"
+#include "designer/DsgnClipboard.h"
 #include "editor/MegaEditor.h"
 #include "ide/app/AppObjects.h"
 #include "ide/app/Config.h"
@@ -153,6 +155,7 @@ TMainForm::TMainForm(TAppObjects& objects, TAppLogic& logic) : objects_(objects)
         AnswerHandlerRequest(windowId, handler);
     };
     nbWsp_->addWidget(dsgnPage_);
+    ConnectDesigner();
 
     mmLog_->clear();
     options_ = std::make_unique<TPrjOptions>(objects_.Project(), vlePrj_);
@@ -650,6 +653,27 @@ void TMainForm::TabChange() {
         // Focus, list and grid are conveniences; the page is shown either way.
     }
     WatchProjectFiles();
+}
+
+void TMainForm::ConnectDesigner() {
+    // Pasted controls keep a handler only when the target window's class file already has it.
+    dsgnPage_->HasHandler = [this](const std::string& windowId, const std::string& handler) {
+        return dsgn::ClassHasMethod(objects_.Project().ReadFile(windowId + ".php"), handler);
+    };
+    // The Format menu holds the designer's arranging commands, before Tools.
+    auto* format = new QMenu("Format", menuBar());
+    format->setObjectName("FormatMenu");
+    for (QAction* action : dsgnPage_->Actions().Format()) {
+        if (action)
+            format->addAction(action);
+        else
+            format->addSeparator();
+    }
+    QAction* before = nullptr;
+    for (QAction* entry : menuBar()->actions())
+        if (entry->text() == "Tools")
+            before = entry;
+    menuBar()->insertMenu(before, format);
 }
 
 void TMainForm::EndDesign() {

@@ -135,6 +135,8 @@ private:
     void BuildActions();
     void BuildMenusAndToolbar();
     void BuildHelpMenu(QMenu* help);
+    // The designer's ties to the project and the Format menu.
+    void ConnectDesigner();
     QWidget* BuildWelcomePage();
     QWidget* BuildProjectPage();
     void EndDesign();

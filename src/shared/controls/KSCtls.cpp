@@ -1,5 +1,9 @@
 #include "shared/controls/KSCtls.h"
 
+#include <algorithm>
+#include <climits>
+
+#include <QVariant>
 #include <QWidget>
 
 #include "shared/controls/kinds/KSCtl_Box.h"
@@ -35,6 +39,13 @@ TKSControls::TKSControls() {
     AddKind<TKSCtl_Combo>(kinds_);
 }
 
+namespace {
+
+// The dynamic property that holds a control's tab index.
+const char* const kTabIndexProperty = "ksTabIndex";
+
+} // namespace
+
 std::unique_ptr<QWidget> TKSControls::CreateControl(const TXMLNode& element) const {
     const TKind* kind = &kinds_.front(); // Box
     const std::string type = element.GetAttribute("type");
@@ -59,7 +70,43 @@ QWidget* TKSControls::CreateControl(const TXMLNode& element, QWidget* parent) co
         return nullptr;
     std::unique_ptr<QWidget> control = CreateControl(element);
     control->setParent(parent);
-    return control.release(); // owned by the parent from here on
+    QWidget* made = control.release(); // owned by the parent from here on
+    // A whole number from 0, at most nine digits; anything else is no tab index.
+    const std::string tab = element.GetAttribute("tabIndex");
+    bool number = !tab.empty() && tab.size() <= 9;
+    for (char c : tab)
+        number = number && c >= '0' && c <= '9';
+    if (number)
+        made->setProperty(kTabIndexProperty, std::stoll(tab));
+    return made;
+}
+
+long long TKSControls::TabIndexOf(const QWidget* control) {
+    const QVariant value = control ? control->property(kTabIndexProperty) : QVariant();
+    return value.isValid() ? value.toLongLong() : -1;
+}
+
+std::vector<QWidget*> TKSControls::TabOrder(QWidget* window) {
+    std::vector<QWidget*> controls;
+    if (!window)
+        return controls;
+    // Depth first in child order: the order the controls were made in, which is the description's.
+    bool any = false;
+    for (QWidget* widget : window->findChildren<QWidget*>())
+        if (QueryKSControl(widget)) {
+            controls.push_back(widget);
+            any = any || TabIndexOf(widget) >= 0;
+        }
+    if (!any) {
+        controls.clear();
+        return controls;
+    }
+    std::stable_sort(controls.begin(), controls.end(), [](const QWidget* a, const QWidget* b) {
+        const long long ka = TabIndexOf(a) < 0 ? LLONG_MAX : TabIndexOf(a);
+        const long long kb = TabIndexOf(b) < 0 ? LLONG_MAX : TabIndexOf(b);
+        return ka < kb;
+    });
+    return controls;
 }
 
 std::size_t TKSControls::CreateChildren(const TXMLNode& element, QWidget* parent,

@@ -28,8 +28,16 @@ public:
     static constexpr std::size_t kMaxChildren = 10000;
 
     // The same control, given `parent` (which owns it) but not shown; nullptr (and nothing made) when
-    // `parent` is null or already holds kMaxChildren objects.
+    // `parent` is null or already holds kMaxChildren objects. The control keeps its element's
+    // `tabIndex` (a whole number from 0, at most nine digits; anything else is none).
     QWidget* CreateControl(const TXMLNode& element, QWidget* parent) const;
+
+    // The tab order of a window's controls when any of them has a tabIndex: those with one first, by
+    // it (equal ones in description order), then the others in description order. Empty when none has
+    // one (the platform's order, the description's, holds then).
+    static std::vector<QWidget*> TabOrder(QWidget* window);
+    // The tabIndex a control was made with; -1 when none.
+    static long long TabIndexOf(const QWidget* control);
 
     // Builds every CONTROL child of `element` (names ignoring case), in order and at every depth, each
     // inside the widget made for its parent element (`parent` for the first level), and shows them.

@@ -24,6 +24,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Tab and Shift+Tab follow the controls' tabIndex when any has one (TKSControls::TabOrder),
+    // skipping those that are hidden, disabled or take no focus; otherwise the platform's order.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     TResourceReader reader_;
