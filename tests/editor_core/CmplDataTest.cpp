@@ -127,6 +127,12 @@ TEST(CmplDataTest, ProjectWordsThenKeywordsThenEngineFunctions) {
     EXPECT_LT(at("function"), at("function_exists"));
     EXPECT_LT(at("strlen"), static_cast<long>(names.size()));
     EXPECT_LT(at("yield"), at("abs")); // every keyword before every function
+    // The list shows each entry's description: a keyword's names it.
+    for (const TCompactString& s : c.Identifiers(U"\t")) {
+        const std::string u = U8(s);
+        if (u.rfind("foreach\t", 0) == 0)
+            EXPECT_NE(u.find("\tkeyword foreach"), std::string::npos) << u;
+    }
 }
 
 TEST_F(EditorTest, StockTemplatesExpandThroughTheEngine) {

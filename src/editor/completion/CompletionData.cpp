@@ -263,7 +263,7 @@ void TIdentifierCollector::AddKeywords() {
         "iterable",     "never",   "self",       "parent",
     };
     for (const char* k : kKeywords)
-        Add(k, "keyword", TEntryRank::Keyword);
+        Add(k, std::string("keyword ") + k, TEntryRank::Keyword);
 }
 
 void TIdentifierCollector::Clear() {
