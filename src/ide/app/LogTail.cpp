@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "shared/files/WholeFile.h"
+
 namespace {
 
 // Reads up to `size` bytes at `offset`; fewer when the file ends sooner. -1 on failure.
@@ -31,25 +33,15 @@ long long ReadAt(int fd, char* buffer, std::size_t size, off_t offset) {
 
 TLogTail ReadLogTail(const std::string& path, std::size_t maxLines, std::size_t maxBytes) {
     TLogTail tail;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        tail.Error = errno;
+    files::TRegularFile file;
+    files::OpenRegularFile(path, file);
+    if (file.Fd.Get() < 0) {
+        tail.NotRegular = file.NotRegular;
+        tail.Error = file.NotRegular ? 0 : file.Error;
         return tail;
     }
-    struct TFd {
-        int Fd;
-        ~TFd() { ::close(Fd); }
-    } guard{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        tail.Error = errno;
-        return tail;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        tail.NotRegular = true;
-        return tail;
-    }
-    const std::size_t size = static_cast<std::size_t>(std::max<off_t>(0, st.st_size));
+    const int fd = file.Fd.Get();
+    const std::size_t size = static_cast<std::size_t>(std::max<off_t>(0, file.Size));
     const std::size_t start = size > maxBytes ? size - maxBytes : 0;
     std::string text(size - start, '\0');
     const long long got = ReadAt(fd, text.data(), text.size(), static_cast<off_t>(start));

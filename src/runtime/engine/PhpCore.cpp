@@ -39,24 +39,6 @@ std::string TimeStamp() {
     return buf;
 }
 
-// Writes all of `data` at the end of the file `fd` was opened with O_APPEND for; false on any failure.
-bool AppendAll(int fd, const std::string& data) {
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 void FlushOutputBeforeFork() {
     if (PHPCore != nullptr) {
         PHPCore->FlushOutput();
@@ -195,7 +177,7 @@ bool TPHPCore::OpenLogFile() {
 
 void TPHPCore::AppendLogText(const std::string& text) {
     // One write per line: O_APPEND puts it at the end even when another process appends too.
-    if (OpenLogFile() && !AppendAll(logFile_, text)) {
+    if (OpenLogFile() && !files::WriteAll(logFile_, text.data(), text.size())) {
         CloseLogFile();
     }
 }

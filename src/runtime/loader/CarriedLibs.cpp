@@ -13,27 +13,11 @@
 #include "shared/archive/CRC32.h"
 #include "shared/archive/Inflate.h"
 #include "shared/archive/PKZIP.h"
+#include "shared/files/WholeFile.h"
 
 namespace runtime {
 
 namespace {
-
-bool WriteAll(int fd, const std::string& bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // True when the file open as `fd` holds exactly `bytes`.
 bool HoldsExactly(int fd, const std::string& bytes) {
@@ -278,8 +262,15 @@ TCarriedLibs::TResult TCarriedLibs::DecodeIntoMemoryFile(const carriedlibs::TCar
         result.Status = TStatus::Damaged;
         return result;
     }
+    return KeepMemoryFile(fd);
+}
+
+TCarriedLibs::TResult TCarriedLibs::KeepMemoryFile(int fd) {
+    TResult result;
+    result.Status = TStatus::Failed;
     const std::string path = PathOf(fd, "");
     if (path.empty()) {
+        result.Error = "memory files cannot be opened by name (no /proc)";
         ::close(fd);
         return result;
     }
@@ -297,21 +288,12 @@ TCarriedLibs::TResult TCarriedLibs::IntoMemoryFile(const std::string& name, cons
         result.Error = std::string("no memory file: ") + std::strerror(errno);
         return result;
     }
-    if (!WriteAll(fd, bytes)) {
+    if (!files::WriteAll(fd, bytes.data(), bytes.size())) {
         result.Error = std::string("cannot fill a memory file: ") + std::strerror(errno);
         ::close(fd);
         return result;
     }
-    const std::string path = PathOf(fd, "");
-    if (path.empty()) {
-        result.Error = "memory files cannot be opened by name (no /proc)";
-        ::close(fd);
-        return result;
-    }
-    fds_.push_back(fd);
-    result.Status = TStatus::Ready;
-    result.Path = path;
-    return result;
+    return KeepMemoryFile(fd);
 }
 
 TCarriedLibs::TResult TCarriedLibs::IntoCache(const std::string& name, const std::string& bytes) {
@@ -357,7 +339,8 @@ TCarriedLibs::TResult TCarriedLibs::IntoCache(const std::string& name, const std
         result.Error = "cannot write to the library cache folder \"" + folder + "\": " + std::strerror(errno);
         return result;
     }
-    const bool written = WriteAll(fd, bytes) && ::fchmod(fd, 0500) == 0 && ::fsync(fd) == 0;
+    const bool written =
+        files::WriteAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, 0500) == 0 && ::fsync(fd) == 0;
     if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
         result.Error = "cannot write the library cache file \"" + path + "\": " + std::strerror(errno);
         ::close(fd);

@@ -66,6 +66,9 @@ public:
 private:
     TResult Make(const std::string& name);
     TResult IntoMemoryFile(const std::string& name, const std::string& bytes);
+    // Keeps the filled memory file `fd` open for the process's life, named by its /proc path (closed,
+    // and Failed, when there is none).
+    TResult KeepMemoryFile(int fd);
     // Decodes and checks `entry` straight into a new memory file; Failed when no memory file can be
     // made (the caller then takes the general way), Damaged when the bytes are not the library.
     TResult DecodeIntoMemoryFile(const carriedlibs::TCarriedLib& lib, const TZIPEntry& entry);
