@@ -188,6 +188,32 @@ TEST_F(Safety, AValueLeftInTheGridWithoutEnterSurvivesATabChange) {
     EXPECT_NE(ReadFile(file).find("Title=Calculator\r\n"), std::string::npos);
 }
 
+TEST_F(Safety, AYesNoOptionIsACheckBoxThatAClickTurns) {
+    const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php"});
+    WriteFile(file, ReadFile(file) + "\r\n[Build]\r\nStandalone=yes\r\n");
+    TMainForm& form = Start(file);
+    form.show();
+    ASSERT_TRUE(form.SelectTab("Calc.ksp"));
+    form.TabChange();
+    TValueGrid* grid = form.OptionGrid();
+    const int row = RowOf(grid, "Standalone program");
+    ASSERT_GE(row, 0);
+    QTableWidgetItem* cell = grid->item(row, 1);
+    // "yes" is not on: the box shows it unticked instead of a text that looks like on.
+    EXPECT_EQ(cell->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(cell->flags().testFlag(Qt::ItemIsEditable));
+    EXPECT_EQ(cell->text(), "");
+    const QRect box = grid->visualItemRect(cell);
+    const auto click = [&] {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(box.left() + 10, box.center().y()));
+        return Project().Store.ReadString("Build.Standalone");
+    };
+    EXPECT_EQ(click(), "1");
+    EXPECT_NE(ReadFile(file).find("Standalone=1\r\n"), std::string::npos);
+    EXPECT_EQ(click(), "0");
+    EXPECT_EQ(grid->item(row, 1)->checkState(), Qt::Unchecked);
+}
+
 TEST_F(Safety, TheGridShowsTheBuildNumberAfterEachBuild) {
     FakeLoader();
     const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php"});

@@ -16,7 +16,7 @@ const std::vector<TOptionPair>& TPrjOptions::Pairs() {
         {"", ""},
         {"Project Title", "Project.Title"},
         {"Produced exe-file", "Build.ExeName"},
-        {"Standalone program", "Build.Standalone"},
+        {"Standalone program", "Build.Standalone", true},
         {"", ""},
         {"Package name", "Package.Name"},
         {"Package maintainer", "Package.Maintainer"},
@@ -41,7 +41,7 @@ std::vector<TOptionRow> TPrjOptions::Rows() {
         if (pair.Key.empty())
             rows.push_back({" ", ""});
         else
-            rows.push_back({pair.Caption, project_.Store.ReadString(pair.Key)});
+            rows.push_back({pair.Caption, project_.Store.ReadString(pair.Key), pair.Flag});
     }
     return rows;
 }

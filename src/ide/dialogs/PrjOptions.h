@@ -12,11 +12,13 @@ class TKSProject;
 struct TOptionPair {
     std::string Caption; // empty for a separator
     std::string Key;
+    bool Flag = false; // a yes/no option ("1" on, anything else off), shown as a check box
 };
 
 struct TOptionRow {
     std::string Key; // the caption shown in the "Option" column; " " for a separator
     std::string Value;
+    bool Flag = false; // the value is yes ("1") or no ("0"): a check box
 };
 
 // The value-list grid as the options see it.

@@ -106,8 +106,14 @@ TValueGrid::TValueGrid(QWidget* parent) : QTableWidget(0, 2, parent) {
             return;
         const QTableWidgetItem* key = item(changed->row(), 0);
         if (key)
-            OnValueEdited(key->text().toStdString(), changed->text().toStdString());
+            OnValueEdited(key->text().toStdString(), CellValue(*changed));
     });
+}
+
+std::string TValueGrid::CellValue(const QTableWidgetItem& cell) {
+    if (cell.flags().testFlag(Qt::ItemIsUserCheckable))
+        return cell.checkState() == Qt::Checked ? "1" : "0";
+    return cell.text().toStdString();
 }
 
 void TValueGrid::CommitEdit() {
@@ -130,9 +136,15 @@ void TValueGrid::SetRows(const std::vector<TOptionRow>& rows) {
         const bool separator = data.Key.find_first_not_of(' ') == std::string::npos;
         auto* key = new QTableWidgetItem(ToQt(data.Key));
         key->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        auto* value = new QTableWidgetItem(ToQt(data.Value));
-        value->setFlags(separator ? Qt::ItemIsEnabled
-                                  : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        auto* value = new QTableWidgetItem(data.Flag ? QString() : ToQt(data.Value));
+        if (data.Flag) {
+            // A check box: no free text in which "yes" would silently mean off.
+            value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            value->setCheckState(data.Value == "1" ? Qt::Checked : Qt::Unchecked);
+        } else {
+            value->setFlags(separator ? Qt::ItemIsEnabled
+                                      : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        }
         setItem(row, 0, key);
         setItem(row, 1, value);
     }
@@ -153,7 +165,7 @@ std::string TValueGrid::Value(const std::string& key) const {
         const QTableWidgetItem* k = item(row, 0);
         if (k && k->text() == wanted) {
             const QTableWidgetItem* v = item(row, 1);
-            return v ? v->text().toStdString() : std::string();
+            return v ? CellValue(*v) : std::string();
         }
     }
     return {};

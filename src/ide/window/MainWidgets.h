@@ -69,4 +69,8 @@ public:
 
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    // A value cell's value: its text, or "1"/"0" for a check box.
+    static std::string CellValue(const QTableWidgetItem& cell);
 };
