@@ -263,6 +263,50 @@ TEST_F(MainForm, EditorKeepsItsPlacePerFileAndSavesEdits) {
     EXPECT_EQ(editor->CaretX(), 4);
 }
 
+// Each open file keeps its undo and redo while the project is open: a tab change, Save All and a
+// return to the file (which save it and read it again) take none of it away; a file changed on disk
+// meanwhile starts afresh.
+TEST_F(MainForm, UndoAndRedoSurviveTabChangesAndSaveAll) {
+    const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php", "MainWnd.php"});
+    const std::string folder = projects_ + "Calc/";
+    TMainForm& form = Start(file);
+    form.show();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    const auto show = [&form](const char* tab) {
+        ASSERT_TRUE(form.SelectTab(tab));
+        form.TabChange();
+    };
+    show("Main.php");
+    TMegaEditor* editor = form.SourcePage()->Editor();
+    editor->setFocus();
+    const std::string original = form.SourcePage()->Text();
+    QTest::keyClicks(editor, "abc");
+    const std::string typed = form.SourcePage()->Text();
+    ASSERT_NE(typed, original);
+
+    show("MainWnd.php");
+    show("MainWnd");
+    show("Main.php");
+    EXPECT_EQ(form.SourcePage()->Text(), typed);
+    form.SaveAll();
+    editor = form.SourcePage()->Editor();
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form.SourcePage()->Text(), original);
+    QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(form.SourcePage()->Text(), typed);
+
+    // Changed by another program while another file is shown: nothing to undo into the old text.
+    show("MainWnd.php");
+    uikit::WriteFile(folder + "Main.php", "<?php // theirs ?>");
+    show("Main.php");
+    editor = form.SourcePage()->Editor();
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form.SourcePage()->Text(), "<?php // theirs ?>");
+}
+
 // The window's shortcuts win over the editor's keys: Ctrl+N is New Project (not a line break), and
 // Ctrl+Page Up/Down, Ctrl+Tab and Ctrl+Shift+Tab step through the tabs from the editor too.
 TEST_F(MainForm, WindowShortcutsWinOverTheEditor) {

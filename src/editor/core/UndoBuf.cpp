@@ -377,6 +377,25 @@ void TUndoBuffer::Clear() {
     editor_->DoStatusChange();
 }
 
+TUndoBuffer::THistory TUndoBuffer::TakeHistory() {
+    THistory history{std::move(records_), std::move(redoSteps_), index_};
+    records_.clear();
+    redoSteps_.clear();
+    lastAdded_ = nullptr;
+    index_ = -1;
+    editor_->DoStatusChange();
+    return history;
+}
+
+void TUndoBuffer::GiveHistory(THistory&& history) {
+    records_ = std::move(history.Records);
+    redoSteps_ = std::move(history.RedoSteps);
+    index_ = std::clamp(history.Index, -1, Count() - 1);
+    // A new record never merges with one typed before the file was left.
+    lastAdded_ = nullptr;
+    editor_->DoStatusChange();
+}
+
 void TUndoBuffer::DropLast() {
     if (records_.empty())
         return;

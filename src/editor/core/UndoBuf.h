@@ -262,14 +262,27 @@ public:
     // invariant is reported through SCRIVEL_SOFT_CHECK.
     bool CheckConsistency() const;
 
-private:
-    void Finish(); // after an undo or redo step: metrics, repaint and change notification
     // One undo step that can be redone: how many records it took back (they follow Index in order)
     // and where the caret and the selection stood before it.
     struct TRedoStep {
         int Count = 0;
         TEditorState State;
     };
+    // The whole history (records, steps to redo, position), as taken out of a buffer.
+    struct THistory {
+        std::vector<std::unique_ptr<TUndo>> Records;
+        std::vector<TRedoStep> RedoSteps;
+        int Index = -1;
+    };
+    // Takes the history out (the buffer is empty afterwards), to be given back once the editor holds
+    // the same text again: an editor that shows several files in turn keeps each file's undo and redo.
+    THistory TakeHistory();
+    // Replaces the history with `history`, taken from this buffer while the editor held the text it
+    // holds now.
+    void GiveHistory(THistory&& history);
+
+private:
+    void Finish(); // after an undo or redo step: metrics, repaint and change notification
 
     TAdvEditorCore* editor_;
     std::vector<std::unique_ptr<TUndo>> records_;

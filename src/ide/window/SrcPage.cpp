@@ -209,8 +209,25 @@ void TSrcPage::ShowNotFound() {
     editor_->SetReadOnly(true);
 }
 
+void TSrcPage::StashHistory() {
+    if (!HoldsFile() || editor_->ReadOnly())
+        return;
+    histories_[filePath_] = {editor_->FileBytes(), editor_->Core().UndoBuffer().TakeHistory()};
+}
+
+void TSrcPage::RestoreHistory() {
+    const auto it = histories_.find(filePath_);
+    if (it == histories_.end())
+        return;
+    // Changed on disk meanwhile (or read differently): the records no longer fit the text.
+    if (it->second.Bytes == editor_->FileBytes())
+        editor_->Core().UndoBuffer().GiveHistory(std::move(it->second.History));
+    histories_.erase(it);
+}
+
 void TSrcPage::OpenSource(const std::string& tabText) {
     StoreEditorState();
+    StashHistory();
     lint_->Stop();
     editor_->ClearDiagnostics();
     const std::string folder = projectFolder_ ? projectFolder_() : std::string();
@@ -221,6 +238,7 @@ void TSrcPage::OpenSource(const std::string& tabText) {
             fileName_ = tabText;
             filePath_ = path;
             editor_->SetReadOnly(false);
+            RestoreHistory();
             RestoreEditorState();
             UpdateCompletion();
             LintSoon();
@@ -290,6 +308,7 @@ bool TSrcPage::SaveFile(std::string& error) {
 }
 
 void TSrcPage::Clear() {
+    histories_.clear();
     lint_->Stop();
     editor_->ClearDiagnostics();
     disk_.Forget();

@@ -5,10 +5,12 @@
 // (the editor's first visible column and display row, and the caret's column and display row).
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include <QFrame>
 
+#include "editor/core/UndoBuf.h"
 #include "ide/app/DiskCopy.h"
 #include "ide/codenav/CodeMgr.h"
 
@@ -129,6 +131,10 @@ private:
     void LintSoon();
     void ShowLintResult(int line, const std::string& message);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The held file's undo and redo, kept while another file is shown (or the same one is read again
+    // after a save), and given back when the file comes back with the text they were made on.
+    void StashHistory();
+    void RestoreHistory();
 
     TStoreSource store_;
     TTextSource projectFolder_;
@@ -142,4 +148,9 @@ private:
     // Counts the caret moves and scrolls asked for from outside (jumps to a line): a scroll position
     // restored later from the store must not take the view away from where a jump put it.
     int jumps_ = 0;
+    struct TStashedHistory {
+        std::string Bytes; // the text the history was made on, as the file's bytes
+        TUndoBuffer::THistory History;
+    };
+    std::map<std::string, TStashedHistory> histories_; // by the file's path
 };
