@@ -130,8 +130,9 @@ TEST(CmplDataTest, ProjectWordsThenKeywordsThenEngineFunctions) {
     // The list shows each entry's description: a keyword's names it.
     for (const TCompactString& s : c.Identifiers(U"\t")) {
         const std::string u = U8(s);
-        if (u.rfind("foreach\t", 0) == 0)
+        if (u.rfind("foreach\t", 0) == 0) {
             EXPECT_NE(u.find("\tkeyword foreach"), std::string::npos) << u;
+        }
     }
 }
 
