@@ -19,6 +19,7 @@
 #include "ide/app/AppObjects.h"
 #include "ide/dialogs/PrjList.h"
 #include "ide/project/KSProject.h"
+#include "ide/window/DsgnPage.h"
 #include "ide/window/SrcPage.h"
 #include "shared/progdata/LoaderIcon.h"
 
@@ -118,6 +119,33 @@ TEST_F(Safety, WatchedFilesChangedOutsideAreReloadedWithoutASave) {
               (Tabs{"Projects", "Calc.ksp", "Main.php", "Added", "MainWnd", "MainWnd.php", "Tools.php"}));
     EXPECT_EQ(form.SelectedTab(), "Main.php");
     EXPECT_FALSE(form.SourcePage()->IsModified());
+}
+
+// A description read again while its window is designed: the designer lets go of the old tree before
+// it is replaced (no event may reach a designer pointing into freed nodes), then shows the new one.
+TEST_F(Safety, ADescriptionChangedOutsideEndsTheDesignBeforeItsTreeIsReplaced) {
+    const std::string file = MakeProject("Calc", {"MainWnd"}, {"Main.php", "MainWnd.php"});
+    const std::string folder = projects_ + "Calc/";
+    TMainForm& form = Start(file);
+    form.show();
+    ASSERT_TRUE(form.SelectTab("MainWnd"));
+    form.TabChange();
+    ASSERT_EQ(form.DesignerPage()->WindowId(), "MainWnd");
+    std::string designedWhenReplaced = "not called";
+    const auto ide = Project().BeforeWindowsReplaced;
+    Project().BeforeWindowsReplaced = [&] {
+        if (ide)
+            ide();
+        designedWhenReplaced = form.DesignerPage()->WindowId();
+    };
+    std::string xml = uikit::WindowsXml({"MainWnd"});
+    xml.replace(xml.find("text=\"OK\""), 9, "text=\"Go\"");
+    WriteFile(folder + "Windows.xml", xml);
+    form.CheckOutsideEdits();
+    EXPECT_EQ(designedWhenReplaced, "");
+    ASSERT_TRUE(WaitFor([&] { return form.DesignerPage()->WindowId() == "MainWnd"; }));
+    EXPECT_NE(Project().Windows.SaveToString().find("text=\"Go\""), std::string::npos);
+    Project().BeforeWindowsReplaced = ide;
 }
 
 TEST_F(Safety, WhenBothChangedTheQuestionIsAskedAndUnattendedKeepsTheDiskCopy) {

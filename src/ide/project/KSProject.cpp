@@ -118,6 +118,8 @@ std::string TKSProject::WindowFilePath(std::string& error) {
 }
 
 void TKSProject::LoadWindows() {
+    if (BeforeWindowsReplaced)
+        BeforeWindowsReplaced();
     Windows.Clear();
     windowsDisk_.Forget();
     windowsText_.clear();
@@ -135,6 +137,8 @@ void TKSProject::LoadWindows() {
 }
 
 void TKSProject::TakeWindows(const std::string& path, const std::string& bytes) {
+    if (BeforeWindowsReplaced)
+        BeforeWindowsReplaced();
     Windows.LoadFromString(bytes);
     windowsText_ = Windows.Root() ? Windows.SaveToString() : std::string();
     if (windowsDisk_.Path() == path)

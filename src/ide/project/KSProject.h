@@ -7,6 +7,7 @@
 // the IDE's copy differs from it, and never over a file that another program changed meanwhile;
 // SyncWithDisk takes such changes over (or lists them when the IDE changed the same file too).
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,9 @@ public:
 
     TKestrumINI Store;
     TXMLTree Windows;
+    // Called just before the window description tree is replaced (read again, from disk or another
+    // file): whatever points into the tree (the designer, the inspector) lets go of it first.
+    std::function<void()> BeforeWindowsReplaced;
 
 private:
     std::string ProjectText();

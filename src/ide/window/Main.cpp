@@ -156,6 +156,9 @@ TMainForm::TMainForm(TAppObjects& objects, TAppLogic& logic) : objects_(objects)
     };
     nbWsp_->addWidget(dsgnPage_);
     ConnectDesigner();
+    // A description read again (changed by another program) never leaves the designer and the
+    // inspector pointing into the tree it replaces; the design is shown again once the view reloads.
+    objects_.Project().BeforeWindowsReplaced = [this] { EndDesign(); };
 
     mmLog_->clear();
     options_ = std::make_unique<TPrjOptions>(objects_.Project(), vlePrj_);
@@ -188,6 +191,7 @@ TMainForm::TMainForm(TAppObjects& objects, TAppLogic& logic) : objects_(objects)
 }
 
 TMainForm::~TMainForm() {
+    objects_.Project().BeforeWindowsReplaced = nullptr;
     if (logic_.View() == this)
         logic_.SetView(nullptr);
 }
