@@ -38,6 +38,7 @@ TEST_F(PaddingTest, PaddingGoesWhenNothingStandsAfterIt) {
         {"Backspace in the free space", {ecBackspace}, "abc", {9, 0}},
         {"Enter in the free space", {ecLineBreak}, "abc", {0, 1}},
         {"x, Backspace, Enter", {'x', ecBackspace, ecLineBreak}, "abc", {0, 1}},
+        {"x, Backspace, Undo, Backspace", {'x', ecBackspace, ecUndo, ecBackspace}, "abc", {10, 0}},
         {"x stays", {'x'}, "abc       x", {11, 0}},
         {"x, Down keeps the typed text", {'x', ecDown}, "abc       x", {11, 1}},
     };

@@ -721,6 +721,23 @@ void TAdvEditorCore::SettlePadding() {
     DoChange();
 }
 
+void TAdvEditorCore::ReclaimPadding(TTextPos pos, int length) {
+    const TCellPos cell = OffsetToCaret(pos);
+    const TLineCol at = lines_.RowColToLineCol(cell.Col, cell.Row);
+    autoPad_ = {at.Line, at.Col, length, nullptr};
+}
+
+bool TAdvEditorCore::PaddingIsTrailing() const {
+    if (autoPad_.Line < 0 || autoPad_.Line >= lines_.Count())
+        return false;
+    const TCompactView t = lines_.LineView(autoPad_.Line);
+    const int n = static_cast<int>(t.size());
+    bool trailing = n >= autoPad_.Col && n <= autoPad_.Col + autoPad_.Len;
+    for (int i = autoPad_.Col; trailing && i < n; ++i)
+        trailing = t[static_cast<std::size_t>(i)] == U' ';
+    return trailing;
+}
+
 void TAdvEditorCore::InsertText(TCompactView text) {
     InsertText(TCompactString(text));
 }
@@ -866,6 +883,10 @@ int TAdvEditorCore::SmartBackspaceColumn(int col, int row) {
 void TAdvEditorCore::Undo() {
     autoPad_ = {};
     undo_.Undo();
+    // Padding put back on its own stays as the undo left it: only padding with typed text after it
+    // is the editor's again (it goes with that text).
+    if (PaddingIsTrailing())
+        autoPad_ = {};
     KeepCaretInText();
 }
 

@@ -380,6 +380,15 @@ private:
     // character typed there was removed, or nothing was typed), and forgets them once the caret
     // leaves their line with text after them. Runs after every command.
     void SettlePadding();
+    // Whether the remembered padding is all that stands at the end of its line.
+    bool PaddingIsTrailing() const;
+
+public:
+    // Undo put back spaces the editor had taken away as its own padding (`length` of them at `pos`):
+    // they are its padding again, and go again once the text typed after them goes.
+    void ReclaimPadding(TTextPos pos, int length);
+
+private:
     void JoinLines(int line);
     void AfterRowEdit(int line, int oldRowCount, int row);
     int BarLargeChange() const { return visibleRows_ - 1; }

@@ -147,6 +147,7 @@ void TBackspaceUndo::Undo(TUndoBuffer& buffer) {
 
 void TTrimPadUndo::Undo(TUndoBuffer&) {
     Replace(Editor, Offset, 0, Text);
+    Editor->ReclaimPadding(Offset, static_cast<int>(Text.size()));
 }
 
 void TReplaceUndo::Undo(TUndoBuffer&) {
