@@ -34,9 +34,10 @@ void TApplication::StartGui() {
     if (!QCoreApplication::instance()) {
         // Qt would end the process here; without a display the program carries on without windows
         // (message boxes are written to standard error, see NobodyToAsk).
-        if (!DisplayReachable()) {
-            if (!noDisplayReported_) {
-                noDisplayReported_ = true;
+        // Probed once: without a display every later box would otherwise try the socket again.
+        if (noDisplay_ || !DisplayReachable()) {
+            if (!noDisplay_) {
+                noDisplay_ = true;
                 std::fputs(
                     "[x] No display to show windows on: DISPLAY (or WAYLAND_DISPLAY) is not set or its "
                     "server does not answer\n",

@@ -73,7 +73,8 @@ private:
     std::unique_ptr<QApplication> ownedApp_;
     // True for the object made on first use when main() made none; it lives until the process ends.
     bool forProcess_ = false;
-    bool noDisplayReported_ = false;
+    // No display could be reached (said once on standard error); no widget application is made.
+    bool noDisplay_ = false;
     std::string title_;
     QPointer<QWidget> mainWindow_;
 };

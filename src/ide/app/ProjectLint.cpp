@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "shared/files/WholeFile.h"
 #include "shared/text/AsciiText.h"
 
 namespace fs = std::filesystem;
@@ -23,14 +24,6 @@ namespace {
 
 // Lint output kept per run: far more than any number of error lines of one batch needs.
 constexpr std::size_t kMaxOutput = std::size_t{4} << 20;
-
-struct TFd {
-    int Fd = -1;
-    ~TFd() {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-};
 
 // One lint run of `files`: its exit status (-1 when it did not end by itself) and what it wrote.
 struct TChildResult {
@@ -46,8 +39,8 @@ TChildResult RunChild(const std::string& loader, const std::vector<std::string>&
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return result;
-    TFd readEnd{fds[0]};
-    TFd writeEnd{fds[1]};
+    files::TFd readEnd(fds[0]);
+    files::TFd writeEnd(fds[1]);
 
     std::vector<std::string> args{loader, kLintOption};
     args.insert(args.end(), files.begin(), files.end());
@@ -62,8 +55,8 @@ TChildResult RunChild(const std::string& loader, const std::vector<std::string>&
     std::unique_ptr<posix_spawn_file_actions_t, int (*)(posix_spawn_file_actions_t*)> actionsGuard(
         &actions, posix_spawn_file_actions_destroy);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, writeEnd.Fd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, writeEnd.Fd, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDERR_FILENO);
     posix_spawnattr_t attr;
     if (posix_spawnattr_init(&attr) != 0)
         return result;
@@ -78,17 +71,16 @@ TChildResult RunChild(const std::string& loader, const std::vector<std::string>&
     if (posix_spawn(&pid, loader.c_str(), &actions, &attr, argv.data(), environ) != 0)
         return result;
     result.Started = true;
-    ::close(writeEnd.Fd);
-    writeEnd.Fd = -1;
+    writeEnd.Reset();
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     bool open = true;
     for (;;) {
         if (open) {
-            pollfd p{readEnd.Fd, POLLIN, 0};
+            pollfd p{readEnd.Get(), POLLIN, 0};
             if (::poll(&p, 1, 30) > 0) {
                 char buf[65536];
-                const ssize_t n = ::read(readEnd.Fd, buf, sizeof buf);
+                const ssize_t n = ::read(readEnd.Get(), buf, sizeof buf);
                 if (n > 0) {
                     const std::size_t room = kMaxOutput - std::min(kMaxOutput, result.Output.size());
                     result.Output.append(buf, std::min(room, static_cast<std::size_t>(n)));
@@ -118,9 +110,9 @@ TChildResult RunChild(const std::string& loader, const std::vector<std::string>&
             whileWaiting();
     }
     // What is left in the pipe (the child has ended; a grandchild holding the pipe is not waited for).
-    ::fcntl(readEnd.Fd, F_SETFL, ::fcntl(readEnd.Fd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(readEnd.Get(), F_SETFL, ::fcntl(readEnd.Get(), F_GETFL) | O_NONBLOCK);
     for (char buf[65536]; open && result.Output.size() < kMaxOutput;) {
-        const ssize_t n = ::read(readEnd.Fd, buf, sizeof buf);
+        const ssize_t n = ::read(readEnd.Get(), buf, sizeof buf);
         if (n <= 0)
             break;
         result.Output.append(buf, std::min(kMaxOutput - result.Output.size(), static_cast<std::size_t>(n)));

@@ -14,13 +14,6 @@ bool IsNameChar(char c) {
     return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-std::string LowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
@@ -169,7 +162,7 @@ std::string THelpIndex::PhpFunctionPage(std::string_view word) const {
         if (ascii::SameText(name, word))
             return "## " + signature +
                    "\n\nA function of the PHP engine. Its manual page: " + "<https://www.php.net/function." +
-                   LowerCase(name) + ">\n";
+                   ascii::Lower(name) + ">\n";
     return {};
 }
 

@@ -22,6 +22,8 @@
 #include "shared/archive/CRC32.h"
 #include "shared/archive/PKZIP.h"
 #include "shared/files/SafeSave.h"
+#include "shared/files/WholeFile.h"
+#include "shared/files/WholeFile.h"
 #include "shared/progdata/CarriedLibList.h"
 #include "shared/text/AsciiText.h"
 
@@ -131,10 +133,7 @@ void PackFile(TZIPStrPack& pack, const TPackageFile& file) {
     const int fd = ::open(file.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         throw EBuildError("Cannot read the project file \"" + file.Name + "\": " + std::strerror(errno));
-    struct TFd {
-        int Fd;
-        ~TFd() { ::close(Fd); }
-    } guard{fd};
+    const files::TFd guard(fd);
     struct stat before {};
     if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode))
         throw EBuildError("The project file \"" + file.Name + "\" is not a regular file");

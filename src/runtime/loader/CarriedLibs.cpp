@@ -118,7 +118,7 @@ void TCarriedLibs::SetCacheRoot(std::string root) {
 
 std::string TCarriedLibs::DefaultCacheRoot() {
     const char* xdg = std::getenv("XDG_CACHE_HOME");
-    // The specification of the variable: a relative path is not valid and is ignored.
+    // As the XDG base directory rules say: a relative XDG_CACHE_HOME is not valid and is ignored.
     if (xdg != nullptr && xdg[0] == '/') {
         std::string root = xdg;
         if (root.back() != '/') {
